@@ -1,0 +1,170 @@
+/*
+ * The SCSI pass-through interface shared by the program and libwnaspi32.so:
+ * request blocks, command codes, flags and status values, byte-packed.
+ *
+ * Pointers are 64 bits wide here; the blocks keep their sizes (60, 84, 64
+ * bytes) and the sense area of SRB_ExecSCSICmd stays at byte 64 by taking
+ * the extra pointer bytes from the reserved fields.
+ *
+ * Completion: an SC_EXEC_SCSI_CMD or SC_RESET_DEV request with
+ * SRB_EVENT_NOTIFY may return SS_PENDING; the layer then finishes it on a
+ * worker thread, writes SRB_Status (and the data buffer, sense area and
+ * SRB_TargStat) and signals SRB_PostProc, which holds a platform::Event*
+ * (the layer calls its Set()).
+ *
+ * Abandoned requests: a caller that stops waiting sends SC_ABORT_SRB with
+ * SRB_ToAbort = the pending block. When SendASPI32Command returns from the
+ * abort, the layer has let go of that block and its buffer: it never writes
+ * them again and never signals its event. An aborted request's SRB_Status
+ * stays SS_PENDING. Aborting a request that already completed is harmless
+ * (SS_COMP, nothing changes).
+ */
+#ifndef KALVO_ASPI_H
+#define KALVO_ASPI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Commands */
+#define SC_HA_INQUIRY 0x00
+#define SC_GET_DEV_TYPE 0x01
+#define SC_EXEC_SCSI_CMD 0x02
+#define SC_ABORT_SRB 0x03
+#define SC_RESET_DEV 0x04
+
+/* Flags */
+#define SRB_DIR_IN 0x08
+#define SRB_DIR_OUT 0x10
+#define SRB_EVENT_NOTIFY 0x40
+
+/* Status */
+#define SS_PENDING 0x00
+#define SS_COMP 0x01
+#define SS_ABORTED 0x02
+#define SS_ABORT_FAIL 0x03
+#define SS_ERR 0x04
+#define SS_INVALID_CMD 0x80
+#define SS_INVALID_HA 0x81
+#define SS_NO_DEVICE 0x82
+#define SS_INVALID_SRB 0xE0
+#define SS_FAILED_INIT 0xE4
+#define SS_ASPI_IS_BUSY 0xE5
+#define SS_BUFFER_TOO_BIG 0xE6
+#define SS_NO_ADAPTERS 0xE8
+
+/* Host adapter status (SRB_HaStat) */
+#define HASTAT_OK 0x00
+#define HASTAT_TIMEOUT 0x09
+#define HASTAT_SEL_TO 0x11
+
+/* Target status (SRB_TargStat) */
+#define STATUS_GOOD 0x00
+#define STATUS_CHKCOND 0x02
+#define STATUS_BUSY 0x08
+
+/* Peripheral device types */
+#define DTYPE_DASD 0x00
+#define DTYPE_CDROM 0x05
+#define DTYPE_UNKNOWN 0x1F
+
+#define SENSE_LEN 18
+
+#pragma pack(push, 1)
+
+typedef struct {
+    uint8_t SRB_Cmd;        /* SC_HA_INQUIRY */
+    uint8_t SRB_Status;
+    uint8_t SRB_HaId;
+    uint8_t SRB_Flags;
+    uint32_t SRB_Hdr_Rsvd;
+    uint8_t HA_Count;
+    uint8_t HA_SCSI_ID;
+    uint8_t HA_ManagerId[16];
+    uint8_t HA_Identifier[16];
+    uint8_t HA_Unique[16];
+    uint16_t HA_Rsvd1;
+} SRB_HAInquiry;
+
+typedef struct {
+    uint8_t SRB_Cmd;        /* SC_GET_DEV_TYPE */
+    uint8_t SRB_Status;
+    uint8_t SRB_HaId;
+    uint8_t SRB_Flags;
+    uint32_t SRB_Hdr_Rsvd;
+    uint8_t SRB_Target;
+    uint8_t SRB_Lun;
+    uint8_t SRB_DeviceType;
+    uint8_t SRB_Rsvd1;
+} SRB_GDEVBlock;
+
+typedef struct {
+    uint8_t SRB_Cmd;        /* SC_EXEC_SCSI_CMD */
+    uint8_t SRB_Status;
+    uint8_t SRB_HaId;
+    uint8_t SRB_Flags;
+    uint32_t SRB_Hdr_Rsvd;
+    uint8_t SRB_Target;
+    uint8_t SRB_Lun;
+    uint16_t SRB_Rsvd1;
+    uint32_t SRB_BufLen;
+    uint8_t* SRB_BufPointer;
+    uint8_t SRB_SenseLen;
+    uint8_t SRB_CDBLen;
+    uint8_t SRB_HaStat;
+    uint8_t SRB_TargStat;
+    void* SRB_PostProc;     /* platform::Event* */
+    uint8_t SRB_Rsvd2[12];
+    uint8_t CDBByte[16];
+    uint8_t SenseArea[SENSE_LEN + 2];
+} SRB_ExecSCSICmd;
+
+typedef struct {
+    uint8_t SRB_Cmd;        /* SC_ABORT_SRB */
+    uint8_t SRB_Status;
+    uint8_t SRB_HaId;
+    uint8_t SRB_Flags;
+    uint32_t SRB_Hdr_Rsvd;
+    void* SRB_ToAbort;
+} SRB_Abort;
+
+typedef struct {
+    uint8_t SRB_Cmd;        /* SC_RESET_DEV */
+    uint8_t SRB_Status;
+    uint8_t SRB_HaId;
+    uint8_t SRB_Flags;
+    uint32_t SRB_Hdr_Rsvd;
+    uint8_t SRB_Target;
+    uint8_t SRB_Lun;
+    uint8_t SRB_Rsvd1[12];
+    uint8_t SRB_HaStat;
+    uint8_t SRB_TargStat;
+    void* SRB_PostProc;     /* platform::Event* */
+    uint8_t SRB_Rsvd2[28];
+    uint8_t SRB_Pad[4];
+} SRB_BusDeviceReset;
+
+#pragma pack(pop)
+
+/* Entry points. GetASPI32SupportInfo: bits 8-15 status (SS_COMP or
+ * SS_NO_ADAPTERS), bits 0-7 the number of host adapters. */
+typedef uint32_t (*PFN_GetASPI32SupportInfo)(void);
+typedef uint32_t (*PFN_SendASPI32Command)(void* srb);
+
+uint32_t GetASPI32SupportInfo(void);
+uint32_t SendASPI32Command(void* srb);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(SRB_HAInquiry) == 60, "SRB_HAInquiry is 60 bytes");
+static_assert(sizeof(SRB_ExecSCSICmd) == 84, "SRB_ExecSCSICmd is 84 bytes");
+static_assert(offsetof(SRB_ExecSCSICmd, SenseArea) == 64, "sense area at byte 64");
+static_assert(offsetof(SRB_ExecSCSICmd, CDBByte) == 48, "CDB at byte 48");
+static_assert(sizeof(SRB_BusDeviceReset) == 64, "SRB_BusDeviceReset is 64 bytes");
+#endif
+
+#endif

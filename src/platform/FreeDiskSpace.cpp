@@ -1,0 +1,40 @@
+#include "platform/FreeDiskSpace.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace platform {
+
+namespace {
+FreeSpaceQuery g_query;
+
+std::optional<DiskSpace> StatvfsQuery(const QString& folder)
+{
+    struct statvfs st {};
+    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (statvfs(path.constData(), &st) != 0)
+        return std::nullopt;
+    DiskSpace space;
+    space.freeBytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    QString root = QStorageInfo(folder).rootPath();
+    if (root.isEmpty())
+        root = QStringLiteral("/");
+    if (!root.endsWith('/'))
+        root += '/';
+    space.volumeRoot = root;
+    return space;
+}
+} // namespace
+
+std::optional<DiskSpace> GetDiskFreeSpace(const QString& folder)
+{
+    return g_query ? g_query(folder) : StatvfsQuery(folder);
+}
+
+void SetFreeSpaceQuery(FreeSpaceQuery query) { g_query = std::move(query); }
+
+} // namespace platform

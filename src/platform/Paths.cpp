@@ -1,0 +1,29 @@
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+QString WithSlash(QString s) { return s.endsWith('/') ? s : s + '/'; }
+}
+
+QString ConfigDir()
+{
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + "BRELLWICK/";
+}
+
+QString CdPlayerIniPath() { return ConfigDir() + "cdplayer.ini"; }
+
+QString VirtualDrivesIniPath() { return ConfigDir() + "virtual-drives.ini"; }
+
+QString MusicDir()
+{
+    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (music.isEmpty())
+        music = QDir::homePath();
+    return WithSlash(music);
+}
+
+} // namespace platform

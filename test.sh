@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds KALVO with its tests into build/ and runs them.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+BUILD_TYPE=$( [ -f build/CMakeCache.txt ] && sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' build/CMakeCache.txt || true )
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
+cmake --build build
+cd build
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,26 @@
+// Test entry point: Qt on the offscreen platform, and every test program runs
+// with its own temporary HOME and XDG_CONFIG_HOME, so no test can touch the
+// user's settings profile, CD player database or virtual drive configuration.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home(QDir::tempPath() + "/kalvo-test-XXXXXX");
+    if (!home.isValid())
+        return 2;
+    const QByteArray homePath = home.path().toUtf8();
+    setenv("HOME", homePath.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (homePath + "/.config").constData(), 1);
+    setenv("XDG_MUSIC_DIR", (homePath + "/Music").constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QDir(home.path()).mkpath(".config/BRELLWICK");
+    QDir(home.path()).mkpath("Music");
+
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/Event.h"
+
+namespace {
+
+using namespace std::chrono;
+
+TEST(ManualClock, LongWaitsCostNoRealTime)
+{
+    platform::ManualClock clock;
+    platform::ScopedClock use(clock);
+    const auto realStart = steady_clock::now();
+    const uint32_t start = platform::GetTickCount();
+    // A not-ready poll: 500 ms steps up to 6000 ms.
+    int polls = 0;
+    while (platform::GetTickCount() - start < 6000) {
+        platform::Sleep(500);
+        ++polls;
+    }
+    EXPECT_EQ(polls, 12);
+    EXPECT_EQ(platform::GetTickCount() - start, 6000u);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - realStart).count(), 100);
+}
+
+TEST(ManualClock, EventTimesOutOnTheClockAndSignalsFromAnotherThread)
+{
+    platform::ManualClock clock;
+    clock.SetRealGrace(milliseconds(20));
+    platform::ScopedClock use(clock);
+    auto event = platform::CreateEvent();
+    ASSERT_TRUE(event);
+
+    const uint32_t start = platform::GetTickCount();
+    EXPECT_EQ(event->Wait(5000), platform::WAIT_TIMEOUT);
+    EXPECT_EQ(platform::GetTickCount() - start, 5000u);
+
+    clock.SetRealGrace(milliseconds(5000));
+    std::thread worker([&] { event->Set(); });
+    EXPECT_EQ(event->Wait(5000), platform::WAIT_OBJECT_0);
+    worker.join();
+    EXPECT_FALSE(event->IsSet()); // auto-reset
+}
+
+TEST(ManualClock, CalendarTimeFollowsTicks)
+{
+    platform::ManualClock clock(0, 1000);
+    clock.Advance(2500);
+    EXPECT_EQ(clock.Now(), 1002);
+    clock.SetNow(5000);
+    EXPECT_EQ(clock.Now(), 5000);
+}
+
+TEST(Event, FactoryCanFail)
+{
+    platform::SetEventFactory([] { return std::unique_ptr<platform::Event>(); });
+    EXPECT_EQ(platform::CreateEvent(), nullptr);
+    platform::SetEventFactory({});
+    EXPECT_NE(platform::CreateEvent(), nullptr);
+}
+
+} // namespace
