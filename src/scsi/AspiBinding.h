@@ -1,0 +1,30 @@
+#pragma once
+// The binding of the pass-through layer ("wnaspi32.dll", here libwnaspi32.so),
+// made once by the document. SendASPI32Command is kept in one process-wide
+// pointer that every request uses.
+#include <cstdint>
+
+#include "aspi/aspi.h"
+#include "platform/Library.h"
+
+struct AspiBinding {
+    platform::HMODULE m_hModule = nullptr;
+    PFN_GetASPI32SupportInfo m_GetSupportInfo = nullptr;
+    PFN_SendASPI32Command m_SendCommand = nullptr;
+    uint32_t m_SupportInfo = 0;   // bits 8-15 status, bits 0-7 adapter count
+    int m_Ready = 0;
+
+    uint8_t SupportStatus() const { return static_cast<uint8_t>(m_SupportInfo >> 8); }
+    uint8_t AdapterCount() const { return static_cast<uint8_t>(m_SupportInfo & 0xFF); }
+
+    // Loads the layer by name through the platform's loader and looks up the
+    // entry points; fills the fields and sets the process-wide pointer.
+    void Bind(const char* name = "wnaspi32.dll");
+    // Frees the module when one is held.
+    void Unbind();
+};
+
+// The process-wide SendASPI32Command (nullptr until bound). Tests may set
+// their own pass-through here.
+extern PFN_SendASPI32Command g_SendASPI32Command;
+uint32_t SendASPI32Command(void* srb);
