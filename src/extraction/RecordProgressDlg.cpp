@@ -122,7 +122,9 @@ void CRecordProgressDlg::BuildControls()
 void CRecordProgressDlg::SetItemText(int ctrlId, const QString& text)
 {
     QWidget* w = GetDlgItem(ctrlId);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if (ctrlId == IDC_REC_TARGET) {
+        output::SetPathText(w, text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
         edit->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {

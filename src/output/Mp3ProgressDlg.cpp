@@ -82,9 +82,8 @@ void CMp3ProgressDlg::OnCancel()
 void CMp3ProgressDlg::SetText(int ctrlId, const QString& text)
 {
     QWidget* w = GetDlgItem(ctrlId);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(text);
-        edit->setCursorPosition(0);
+    if (qobject_cast<QLineEdit*>(w)) {
+        SetPathText(w, text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
     }

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QWindow>
+#include <algorithm>
 
 namespace output {
 
@@ -24,6 +26,18 @@ QWidget* GetDlgItem(const QWidget* root, int ctrlId)
             return w;
     }
     return nullptr;
+}
+
+void SetPathText(QWidget* field, const QString& text, int maxWidth)
+{
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    if (!edit)
+        return;
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    const int needed = edit->fontMetrics().horizontalAdvance(text) + 16; // frame and text margins
+    if (needed > edit->minimumWidth())
+        edit->setMinimumWidth(std::min(needed, maxWidth));
 }
 
 CProgressDialog::CProgressDialog() : QDialog(nullptr)

@@ -21,6 +21,10 @@ W* WithId(W* widget, int ctrlId)
     return widget;
 }
 
+// Shows text in a read-only path field, widening the field (up to maxWidth)
+// so that a path of ordinary length is seen whole; longer ones scroll.
+void SetPathText(QWidget* field, const QString& text, int maxWidth = 640);
+
 class CProgressDialog : public QDialog {
 public:
     CProgressDialog();
