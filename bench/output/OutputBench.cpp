@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -69,33 +70,29 @@ void WriteWav(benchmark::State& state, bool trim)
 void BM_WavPlainWrite(benchmark::State& state) { WriteWav(state, false); }
 void BM_WavWriteBothTrimmers(benchmark::State& state) { WriteWav(state, true); }
 
-void BM_Mp3ThroughEncoderLayer(benchmark::State& state)
+// The extraction loop's way: blocks of 27 sectors into CMp3Encoder.
+bool EncodeThroughLayer(const std::vector<int16_t>& audio, QString* error)
 {
-    const std::vector<int16_t>& audio = TenMinutes();
     const size_t bytes = audio.size() * 2;
     const auto* p = reinterpret_cast<const char*>(audio.data());
-    const QString wav = g_dir->filePath("layer.wav");
-    for (auto _ : state) {
-        QFile::remove(g_dir->filePath("layer.mp3"));
-        CMp3Encoder enc;
-        if (!enc.OpenStream(wav, kBlockBytes, 128)) {
-            state.SkipWithError(enc.ErrorText().toUtf8().constData());
-            return;
-        }
-        for (size_t at = 0; at < bytes; at += kBlockBytes)
-            enc.EncodeBlock(p + at, static_cast<uint32_t>(std::min(kBlockBytes, bytes - at)));
-        enc.CloseStream();
+    QFile::remove(g_dir->filePath("layer.mp3"));
+    CMp3Encoder enc;
+    if (!enc.OpenStream(g_dir->filePath("layer.wav"), kBlockBytes, 128)) {
+        *error = enc.ErrorText();
+        return false;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    for (size_t at = 0; at < bytes; at += kBlockBytes)
+        enc.EncodeBlock(p + at, static_cast<uint32_t>(std::min(kBlockBytes, bytes - at)));
+    return enc.CloseStream();
 }
 
-void BM_Mp3LameDirect(benchmark::State& state)
+// The same samples straight into LAME with the layer's settings.
+void EncodeWithLame(const std::vector<int16_t>& audio)
 {
-    const std::vector<int16_t>& audio = TenMinutes();
     const size_t frames = audio.size() / 2;
     const QByteArray path = QFile::encodeName(g_dir->filePath("direct.mp3"));
     std::vector<unsigned char> out(1152 * 5 / 4 + 7200);
-    for (auto _ : state) {
+    {
         FILE* f = std::fopen(path.constData(), "wb");
         lame_t gf = lame_init();
         lame_set_in_samplerate(gf, 44100);
@@ -120,7 +117,59 @@ void BM_Mp3LameDirect(benchmark::State& state)
         lame_close(gf);
         std::fclose(f);
     }
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void BM_Mp3ThroughEncoderLayer(benchmark::State& state)
+{
+    const std::vector<int16_t>& audio = TenMinutes();
+    for (auto _ : state) {
+        QString error;
+        if (!EncodeThroughLayer(audio, &error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(audio.size() * 2));
+}
+
+void BM_Mp3LameDirect(benchmark::State& state)
+{
+    const std::vector<int16_t>& audio = TenMinutes();
+    for (auto _ : state)
+        EncodeWithLame(audio);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(audio.size() * 2));
+}
+
+// Both ways in turn within each iteration, timed in this thread's CPU time,
+// so that load from other processes on the machine cancels out.
+void BM_Mp3LayerCostAgainstLame(benchmark::State& state)
+{
+    const std::vector<int16_t>& audio = TenMinutes();
+    double layer = 0, direct = 0;
+    bool layerFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool useLayer = layerFirst == (k == 0);
+            const double t0 = ThreadCpuSeconds();
+            QString error;
+            if (useLayer)
+                EncodeThroughLayer(audio, &error);
+            else
+                EncodeWithLame(audio);
+            (useLayer ? layer : direct) += ThreadCpuSeconds() - t0;
+        }
+        layerFirst = !layerFirst;
+    }
+    state.counters["layer_s"] = layer / double(state.iterations());
+    state.counters["lame_s"] = direct / double(state.iterations());
+    state.counters["layer_cost_pct"] = 100.0 * (layer - direct) / direct;
 }
 
 } // namespace
@@ -129,6 +178,7 @@ BENCHMARK(BM_WavPlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WavWriteBothTrimmers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Mp3ThroughEncoderLayer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Mp3LameDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Mp3LayerCostAgainstLame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
