@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -118,6 +119,47 @@ TEST(SettingsStore, IntegersRoundTripAsUnsigned32)
     EXPECT_EQ(AppProfile().GetProfileInt("Read", "SpecialRecord", 0), -1);
     AppProfile().WriteProfileInt("Read", "SpecialRecord", 1);
     EXPECT_EQ(settings::SpecialRecord.Read(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsStore, HandEditedTextWithCommasIsKept)
+{
+    TempProfile profile;
+    QFile f(CProfile::ProfilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Filename]\nString1=Live, Remastered\n");
+    f.close();
+    EXPECT_EQ(CSettingsStore().ReadString(SID_STRING1), "Live, Remastered");
+}
+
+// Each TempProfile is a folder of its own: the profile, the CD player
+// database and the drive configuration all move with it, and nothing of one
+// test is seen by the next.
+TEST(TempProfile, EveryTestGetsItsOwnConfiguration)
+{
+    QString first;
+    {
+        TempProfile profile;
+        first = platform::ConfigDir();
+        EXPECT_EQ(first, profile.Path() + "/BRELLWICK/");
+        EXPECT_TRUE(CProfile::ProfilePath().startsWith(profile.Path()));
+        EXPECT_TRUE(platform::CdPlayerIniPath().startsWith(profile.Path()));
+        EXPECT_TRUE(platform::VirtualDrivesIniPath().startsWith(profile.Path()));
+        CSettingsStore().WriteString(SID_STRING3, "from the first test");
+    }
+    const QString outside = platform::ConfigDir();
+    EXPECT_NE(outside, first);
+    // Outside a TempProfile: the test program's own temporary home.
+    EXPECT_TRUE(outside.startsWith(QDir::tempPath())) << outside.toStdString();
+    EXPECT_TRUE(QDir::homePath().startsWith(QDir::tempPath()));
+    {
+        TempProfile profile;
+        EXPECT_NE(platform::ConfigDir(), first);
+        EXPECT_EQ(CSettingsStore().ReadString(SID_STRING3), "42");
+    }
 }
 
 } // namespace
