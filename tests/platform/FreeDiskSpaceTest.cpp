@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStorageInfo>
+#include <cerrno>
 #include <QTemporaryDir>
 
 #include "platform/FreeDiskSpace.h"
@@ -22,7 +23,9 @@ TEST(FreeDiskSpace, ReportsTheFolderVolume)
     EXPECT_TRUE(space->volumeRoot.endsWith('/'));
     EXPECT_TRUE((dir.path() + '/').startsWith(space->volumeRoot)) << space->volumeRoot.toStdString();
 
-    EXPECT_FALSE(GetDiskFreeSpace(dir.path() + "/no/such/folder").has_value());
+    int error = 0;
+    EXPECT_FALSE(GetDiskFreeSpace(dir.path() + "/no/such/folder", &error).has_value());
+    EXPECT_EQ(error, ENOENT);
 }
 
 TEST(FreeDiskSpace, QueryIsReplaceable)
@@ -38,6 +41,15 @@ TEST(FreeDiskSpace, QueryIsReplaceable)
     EXPECT_EQ(space->freeBytes, 1234u);
     EXPECT_EQ(space->volumeRoot, "/media/usb/");
     EXPECT_EQ(asked, "/media/usb/music");
+
+    SetFreeSpaceQuery([](const QString&) {
+        errno = EACCES;
+        return std::optional<DiskSpace>();
+    });
+    int error = 0;
+    EXPECT_FALSE(GetDiskFreeSpace("/media/usb/music", &error).has_value());
+    SetFreeSpaceQuery({});
+    EXPECT_EQ(error, EACCES);
     EXPECT_FALSE(GetDiskFreeSpace("/media/usb/music/none").has_value()) << "statvfs again after reset";
 }
 
