@@ -150,10 +150,11 @@ TEST_F(PrivateProfile, NonUtf8FileIsWindows1252BothWays)
     ASSERT_TRUE(WritePrivateProfileString("s", "n", QString::fromUtf8("Zoë ‘x’ 日本"), m_file));
     EXPECT_EQ(ReadBytes(m_file), legacy + "n=Zo\xEB \x91x\x92 ??\r\n");
 
-    // A UTF-8 file stays UTF-8.
-    WriteBytes(m_file, "[s]\nk=Café\n");
+    // A UTF-8 file stays UTF-8, its byte order mark included.
+    WriteBytes(m_file, "\xEF\xBB\xBF[s]\nk=Café\n");
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", 50, m_file), QString::fromUtf8("Café"));
     ASSERT_TRUE(WritePrivateProfileString("s", "k", QString::fromUtf8("日本"), m_file));
-    EXPECT_EQ(ReadBytes(m_file), "[s]\nk=日本\n");
+    EXPECT_EQ(ReadBytes(m_file), "\xEF\xBB\xBF[s]\nk=日本\n");
 }
 
 TEST_F(PrivateProfile, FailedReplaceLeavesTheOldFile)
