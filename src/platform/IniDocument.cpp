@@ -1,6 +1,6 @@
 #include "platform/IniDocument.h"
 
-#include <QStringDecoder>
+#include <cstring>
 
 namespace platform {
 
@@ -14,30 +14,65 @@ const char16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+const QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 
-QByteArray TrimBlanks(const QByteArray& s)
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) { return IsBlank(c) || c == '\r' || c == '\f' || c == '\v'; }
+
+QByteArrayView TrimBlanks(QByteArrayView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && IsBlank(s[b]))
         ++b;
     while (e > b && IsBlank(s[e - 1]))
         --e;
-    return s.mid(b, e - b);
+    return s.sliced(b, e - b);
 }
 
-bool IsValidUtf8(const QByteArray& bytes)
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString ignored = decoder.decode(bytes);
-    return !decoder.hasError();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned min;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        unsigned cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
-QString DecodeWindows1252(const QByteArray& bytes)
+QString DecodeWindows1252(QByteArrayView bytes)
 {
     QString out;
     out.reserve(bytes.size());
@@ -69,34 +104,43 @@ QByteArray EncodeWindows1252(const QString& text)
     return out;
 }
 
-IniDocument::IniDocument(const QByteArray& bytes)
+IniDocument::IniDocument(const QByteArray& bytes) : m_bytes(bytes)
 {
     if (!IsValidUtf8(bytes))
         m_encoding = Encoding::Windows1252;
+    const char* data = bytes.constData();
+    const qsizetype n = bytes.size();
     qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype nl = bytes.indexOf('\n', pos);
+    while (pos < n) {
+        const void* hit = std::memchr(data + pos, '\n', static_cast<size_t>(n - pos));
         Line line;
-        if (nl < 0) {
-            line.text = bytes.mid(pos);
-            pos = bytes.size();
+        line.start = pos;
+        if (!hit) {
+            line.size = n - pos;
+            pos = n;
         } else {
-            const bool crlf = nl > pos && bytes[nl - 1] == '\r';
-            line.text = bytes.mid(pos, nl - pos - (crlf ? 1 : 0));
-            line.end = crlf ? "\r\n" : "\n";
+            const qsizetype nl = static_cast<const char*>(hit) - data;
+            const bool crlf = nl > pos && data[nl - 1] == '\r';
+            line.size = nl - pos - (crlf ? 1 : 0);
+            line.end = crlf ? End::CrLf : End::Lf;
             pos = nl + 1;
         }
-        m_lines.push_back(std::move(line));
+        m_lines.push_back(line);
     }
     // New lines follow the style of the file's first line end.
     for (const Line& l : m_lines)
-        if (!l.end.isEmpty()) {
+        if (l.end != End::None) {
             m_newline = l.end;
             break;
         }
 }
 
-QString IniDocument::Decode(const QByteArray& bytes) const
+QByteArrayView IniDocument::Text(const Line& line) const
+{
+    return line.owned ? QByteArrayView(line.own) : QByteArrayView(m_bytes.constData() + line.start, line.size);
+}
+
+QString IniDocument::Decode(QByteArrayView bytes) const
 {
     QString s = m_encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : DecodeWindows1252(bytes);
     if (s.startsWith(QChar(0xFEFF))) // byte order mark of the first line
@@ -111,18 +155,22 @@ QByteArray IniDocument::Encode(const QString& text) const
 
 IniDocument::Location IniDocument::Locate(const QString& section, const QString& key) const
 {
+    // Works on the raw bytes; only section names and the keys of the one
+    // section are decoded (a database can hold thousands of discs).
     Location loc;
     bool inside = false;
     for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
-        const QByteArray t = TrimBlanks(m_lines[i].text);
-        const QString text = Decode(t).trimmed();
-        if (text.isEmpty())
+        const QByteArrayView raw = Text(m_lines[i]);
+        qsizetype b = (i == 0 && raw.startsWith(kUtf8Bom)) ? 3 : 0;
+        while (b < raw.size() && IsSpace(raw[b]))
+            ++b;
+        if (b == raw.size())
             continue;
-        if (text.startsWith('[')) {
+        if (raw[b] == '[') {
             if (inside)
                 break; // only the first section of that name counts
-            qsizetype close = text.indexOf(']');
-            const QString name = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            const qsizetype close = raw.indexOf(']', b);
+            const QString name = Decode(raw.sliced(b + 1, (close < 0 ? raw.size() : close) - b - 1)).trimmed();
             if (SameName(name, section)) {
                 inside = true;
                 loc.section = loc.lastLine = i;
@@ -132,10 +180,10 @@ IniDocument::Location IniDocument::Locate(const QString& section, const QString&
         if (!inside)
             continue;
         loc.lastLine = i;
-        if (loc.key >= 0 || text.startsWith(';'))
+        if (loc.key >= 0 || raw[b] == ';')
             continue;
-        const qsizetype eq = text.indexOf('=');
-        if (SameName((eq < 0 ? text : text.left(eq)).trimmed(), key))
+        const qsizetype eq = raw.indexOf('=', b);
+        if (SameName(Decode(raw.sliced(b, (eq < 0 ? raw.size() : eq) - b)).trimmed(), key))
             loc.key = i;
     }
     return loc;
@@ -146,7 +194,7 @@ bool IniDocument::Find(const QString& section, const QString& key, QString* valu
     const Location loc = Locate(section, key);
     if (loc.key < 0)
         return false;
-    const QString text = Decode(m_lines[loc.key].text);
+    const QString text = Decode(Text(m_lines[loc.key]));
     const qsizetype eq = text.indexOf('=');
     QString v = eq < 0 ? QString() : text.mid(eq + 1).trimmed();
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -157,9 +205,13 @@ bool IniDocument::Find(const QString& section, const QString& key, QString* valu
 
 void IniDocument::Insert(int at, const QByteArray& text)
 {
-    if (at > 0 && m_lines[at - 1].end.isEmpty())
+    if (at > 0 && m_lines[at - 1].end == End::None)
         m_lines[at - 1].end = m_newline;
-    m_lines.insert(m_lines.begin() + at, Line{text, m_newline});
+    Line line;
+    line.end = m_newline;
+    line.owned = true;
+    line.own = text;
+    m_lines.insert(m_lines.begin() + at, std::move(line));
 }
 
 void IniDocument::Set(const QString& section, const QString& key, const QString& value)
@@ -168,16 +220,18 @@ void IniDocument::Set(const QString& section, const QString& key, const QString&
     const QByteArray encoded = Encode(value);
     if (loc.key >= 0) {
         // Keep everything up to the '=' and the blanks after it.
-        QByteArray& text = m_lines[loc.key].text;
+        Line& line = m_lines[loc.key];
+        QByteArray text = Text(line).toByteArray();
         qsizetype eq = text.indexOf('=');
         if (eq < 0) {
-            text = TrimBlanks(text) + '=';
+            text = TrimBlanks(text).toByteArray() + '=';
             eq = text.size() - 1;
         }
         qsizetype start = eq + 1;
         while (start < text.size() && IsBlank(text[start]))
             ++start;
-        text = text.left(start) + encoded;
+        line.own = text.left(start) + encoded;
+        line.owned = true;
         return;
     }
     const QByteArray keyLine = Encode(key) + '=' + encoded;
@@ -186,7 +240,7 @@ void IniDocument::Set(const QString& section, const QString& key, const QString&
         return;
     }
     const int n = static_cast<int>(m_lines.size());
-    if (n > 0 && !TrimBlanks(m_lines[n - 1].text).isEmpty())
+    if (n > 0 && !TrimBlanks(Text(m_lines[n - 1])).isEmpty())
         Insert(n, QByteArray()); // a blank line before the new section
     Insert(static_cast<int>(m_lines.size()), '[' + Encode(section) + ']');
     Insert(static_cast<int>(m_lines.size()), keyLine);
@@ -195,8 +249,14 @@ void IniDocument::Set(const QString& section, const QString& key, const QString&
 QByteArray IniDocument::Bytes() const
 {
     QByteArray out;
-    for (const Line& l : m_lines)
-        out += l.text + l.end;
+    out.reserve(m_bytes.size() + 256);
+    for (const Line& l : m_lines) {
+        out += Text(l);
+        if (l.end == End::CrLf)
+            out += "\r\n";
+        else if (l.end == End::Lf)
+            out += '\n';
+    }
     return out;
 }
 

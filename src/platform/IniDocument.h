@@ -8,6 +8,7 @@
 // encoded the same way, characters it cannot hold become '?'), so the bytes
 // other programs wrote survive.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
@@ -32,9 +33,14 @@ public:
     Encoding TextEncoding() const { return m_encoding; }
 
 private:
+    enum class End { None, Lf, CrLf }; // None: last line without a line end
+    // A line is a view into the bytes read, until an edit gives it its own.
     struct Line {
-        QByteArray text; // without the line end
-        QByteArray end;  // "\r\n", "\n" or "" (last line without one)
+        qsizetype start = 0;
+        qsizetype size = 0;
+        End end = End::None;
+        bool owned = false;
+        QByteArray own;
     };
     struct Location {
         int section = -1;   // header line of the first matching section
@@ -42,18 +48,20 @@ private:
         int lastLine = -1;  // last non-blank line of that section
     };
     Location Locate(const QString& section, const QString& key) const;
-    QString Decode(const QByteArray& bytes) const;
+    QByteArrayView Text(const Line& line) const;
+    QString Decode(QByteArrayView bytes) const;
     QByteArray Encode(const QString& text) const;
     void Insert(int at, const QByteArray& text);
 
+    QByteArray m_bytes;
     std::vector<Line> m_lines;
     Encoding m_encoding = Encoding::Utf8;
-    QByteArray m_newline = "\n";
+    End m_newline = End::Lf;
 };
 
 // Windows-1252 <-> Unicode; the five bytes the code page leaves undefined map
 // to the C1 controls of the same value, so every byte survives a round trip.
-QString DecodeWindows1252(const QByteArray& bytes);
+QString DecodeWindows1252(QByteArrayView bytes);
 QByteArray EncodeWindows1252(const QString& text); // '?' for what it cannot hold
 
 } // namespace platform
