@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "common/TempProfile.h"
+#include "platform/IniDocument.h"
 #include "platform/PrivateProfile.h"
 
 namespace {
@@ -211,6 +212,28 @@ TEST(PrivateProfilePath, BareNameLivesInTheConfigFolder)
     ASSERT_TRUE(WritePrivateProfileString("3039", "artist", "A", "cdplayer.ini"));
     EXPECT_EQ(ReadBytes(profile.ConfigDir() + "cdplayer.ini"), "[3039]\nartist=A\n");
     EXPECT_TRUE(profile.ConfigDir().startsWith(profile.Path()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(IniDocument, Utf8OnlyWhenWellFormed)
+{
+    using Enc = platform::IniDocument::Encoding;
+    const std::pair<QByteArray, Enc> cases[] = {
+        {"k=plain ascii", Enc::Utf8},
+        {"k=\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", Enc::Utf8}, // 2, 3 and 4 bytes
+        {"k=\xE9t\xE9", Enc::Windows1252},                      // Latin letters of the code page
+        {"k=\xC0\x80", Enc::Windows1252},                        // overlong
+        {"k=\xE0\x80\xAF", Enc::Windows1252},                    // overlong, 3 bytes
+        {"k=\xED\xA0\x80", Enc::Windows1252},                    // a surrogate
+        {"k=\xF4\x90\x80\x80", Enc::Windows1252},                // above U+10FFFF
+        {"k=\xE2\x82", Enc::Windows1252},                        // cut off at the end
+        {"k=\x80", Enc::Windows1252},                            // a stray continuation byte
+    };
+    for (const auto& [bytes, encoding] : cases)
+        EXPECT_EQ(platform::IniDocument(bytes).TextEncoding(), encoding) << bytes.toHex().toStdString();
 }
 
 } // namespace
