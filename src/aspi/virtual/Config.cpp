@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "aspi/linux/SgAdapter.h"
+#include "aspi/virtual/VirtualHost.h"
 
 namespace aspi {
 
