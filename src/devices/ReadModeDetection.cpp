@@ -1,5 +1,6 @@
 #include "devices/ReadModeDetection.h"
 
+#include "scsi/AspiDevice.h"
 #include "scsi/CdRomDevice.h"
 #include "settings/SettingsTable.h"
 
@@ -60,6 +61,26 @@ void ApplyDetectionRules(CdRomDevice& device)
             device.m_ChangeSS = rule.changeSS;
             return;
         }
+    }
+}
+
+void DetectReadMode(CdRomDevice& device)
+{
+    ApplyDetectionRules(device);
+    if (device.m_AnsiVersion == 0) {
+        device.m_CDRType = kReadModeATAPI;
+        device.m_ModeType = 1;
+        device.m_ChangeSS = 0;
+        device.m_IsATAPI = 1;
+    }
+    AspiDevice aspi;
+    CapabilitiesInfo caps;
+    aspi.ReadCapabilities(device, caps);
+    if (caps.Valid && caps.CDRRead && caps.CDDASupported) {
+        device.m_CDRType = kReadModeMMC;
+        device.m_ModeType = 1;
+        device.m_ChangeSS = 0;
+        device.m_IsATAPI = 0;
     }
 }
 

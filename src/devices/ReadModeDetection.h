@@ -2,6 +2,7 @@
 // Read mode of a drive: the stored per-drive settings, or detection from
 // vendor, product and the drive's capabilities page.
 #include <QString>
+#include <cstdint>
 
 struct CdRomDevice;
 
@@ -22,6 +23,10 @@ int MatchDevice(const CdRomDevice& device, const QString& vendor, const QString&
 
 // Vendor and product rules only (mode, ModeType, ChangeSS; m_IsATAPI 0).
 void ApplyDetectionRules(CdRomDevice& device);
+
+// Vendor and product rules, then ATAPI for ANSI version 0, then MMC when the
+// capabilities page reports CD-R read and CD-DA commands.
+void DetectReadMode(CdRomDevice& device);
 
 // The stored settings of the drive's own section, applied only when the
 // stored identification equals the drive's. 1 applied, 0 not.
