@@ -9,6 +9,14 @@ int AspiDeviceInfo::GetDeviceType(DeviceInfo& info) { return ::GetDeviceType(inf
 
 int AspiDeviceInfo::Inquiry(DeviceInfo& info)
 {
+    const int status = Identify(info);
+    if (status >= 0 && status != SS_COMP && status != SS_NO_DEVICE)
+        ShowAspiError(status, "AspiDeviceInfo", "Inquiry", "ExecSCSICmd");
+    return status;
+}
+
+int AspiDeviceInfo::Identify(DeviceInfo& info)
+{
     constexpr uint32_t kLength = 56;
     AspiEvent ev;
     if (!ev.Create())
@@ -47,8 +55,6 @@ int AspiDeviceInfo::Inquiry(DeviceInfo& info)
         info.m_LinkedCommands = (f >> 3) & 1;
         info.m_CommandQueuing = (f >> 1) & 1;
         info.m_SoftReset = f & 1;
-    } else {
-        ShowAspiError(status, "AspiDeviceInfo", "Inquiry", "ExecSCSICmd");
     }
     return status;
 }

@@ -13,4 +13,6 @@ public:
     // revision, ANSI version and the flags. Returns the request status; a
     // failure other than "no device" shows the ASPI error box.
     int Inquiry(DeviceInfo& info);
+    // The same request without a box, for quiet probes.
+    int Identify(DeviceInfo& info);
 };

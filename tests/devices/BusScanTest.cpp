@@ -10,6 +10,8 @@
 #include "aspi/aspi.h"
 #include "common/TempProfile.h"
 #include "devices/BusScan.h"
+#include "devices/DriveMapProbe.h"
+#include "platform/DriveMap.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
@@ -243,4 +245,29 @@ TEST_F(BusScanTest, FailedInquirySkipsTheAddress)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].caption, "KALVO detected an ASPI-error");
     EXPECT_TRUE(boxes.Boxes()[0].text.contains("AspiDeviceInfo")) << boxes.Boxes()[0].text.toStdString();
+}
+
+TEST_F(BusScanTest, DrivesOfTheMapGetLettersThroughTheRegistryView)
+{
+    bus.adapters.push_back({});
+    bus.adapters.push_back({});
+    bus.devices.push_back(CdRom(1, 0, 0, "KALVO", "VIRTUAL CD-ROM", "1.0"));
+    bus.devices.push_back(Disk(0, 1, 0));
+    bus.devices.push_back(CdRom(0, 5, 2, "PLEXTOR", "CD-ROM PX-40TS", "1.01"));
+    auto node = [](uint8_t ha, uint8_t, uint8_t, char* buf, uint32_t size) -> uint32_t {
+        return ha == 0 ? uint32_t(snprintf(buf, size, "/dev/sg3")) : 0;
+    };
+    EXPECT_EQ(RefreshDriveMap(2, node), 2);
+    const auto& map = platform::GetDriveMap();
+    EXPECT_EQ(map.FindLetter('D')->deviceNode, "/dev/sg3");
+    EXPECT_EQ(map.FindLetter('E')->deviceNode, "");
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    Scan();
+    ASSERT_EQ(t.m_CdRomCount, 2);
+    EXPECT_EQ(t.m_CdRoms[0].m_DriveLetter, 'D');
+    EXPECT_EQ(t.m_CdRoms[1].m_DriveLetter, 'E');
+    EXPECT_EQ(tree.topLevelItem(1)->child(2)->child(3)->text(0), "Drive Letter: E");
+    platform::GetDriveMap().Clear();
+    platform::SetRegistry(nullptr);
 }
