@@ -13,7 +13,3 @@ constexpr int IDC_SCAN_STATUS = 1159;
 constexpr int IDC_TEST_RECORD = 1246;      // "Test Record"
 constexpr int IDC_SELECT_OK = 3;           // "&OK"
 constexpr int IDC_SELECT_CANCEL = 2;
-
-constexpr int IDI_KALVO = 120;
-constexpr int ID_DEVICE_SELECT_CDROM = 32781;
-constexpr int ID_DEVICE_FIRST_CDROM = 32782;
