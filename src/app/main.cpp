@@ -5,11 +5,10 @@
 
 int main(int argc, char** argv)
 {
-    const char* platformName = std::getenv("QT_QPA_PLATFORM");
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !platformName) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "KALVO needs a graphical display: no DISPLAY or WAYLAND_DISPLAY is set.\n");
         return 1;
     }
-    CKalvoApp app(argc, argv);
-    return app.Run();
+    CKalvoApp theApp;
+    return theApp.Run(argc, argv);
 }
