@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,7 +40,13 @@ void CSelectCDROMDlg::BuildControls()
     auto* devices = new QGroupBox("SCSI-Devices", this);
     m_Tree = new QTreeWidget(devices);
     m_Tree->setHeaderHidden(true);
-    m_Tree->setMinimumSize(330, 300);
+    // Long device lines scroll sideways instead of being cut off.
+    m_Tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_Tree->header()->setStretchLastSection(false);
+    m_Tree->setMinimumSize(m_Tree->fontMetrics().horizontalAdvance(
+                               "Device#05: CD-ROM Device->TOSHIBA  CD-ROM XM-6201TA 1037") +
+                               2 * m_Tree->indentation() + 40,
+                           320);
     SetCtrlId(m_Tree, IDC_DEVICE_TREE);
     (new QVBoxLayout(devices))->addWidget(m_Tree);
 

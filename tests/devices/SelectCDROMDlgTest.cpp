@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -435,4 +437,46 @@ TEST_F(SelectCDROMDlgTest, DeviceMenuSelectCdRomOpensTheDialog)
     EXPECT_EQ(mainFrame.PaneText(1), "KALVO    VIRTUAL CD-ROM   (0, 0, 0, ReadMode MMC)");
     CMainFrame::SetSelectCDROMRunner({});
     doc->m_pFrame = nullptr;
+}
+
+// Pictures of both windows; KALVO_SCREENSHOT_DIR keeps them (else a
+// temporary folder). Every control must lie inside its window.
+TEST_F(SelectCDROMDlgTest, PicturesOfTheDialogAndTheScanWindow)
+{
+    AddDrives({"MMC", "TOSHIBA", "PHILIPS2"});
+    const QByteArray dir = qgetenv("KALVO_SCREENSHOT_DIR");
+    const QString folder = dir.isEmpty() ? profile.Path() : QString::fromLocal8Bit(dir);
+    QDir().mkpath(folder);
+
+    auto inside = [](const QWidget& window) {
+        for (const QWidget* w : window.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&window) || w->isWindow())
+                continue;
+            const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window.rect().contains(r)) << w->metaObject()->className();
+            if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+                EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(button->text().remove('&')))
+                    << button->text().toStdString();
+            }
+        }
+    };
+
+    CSelectCDROMDlg dlg(doc.get(), &view);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    Item<QTreeWidget>(dlg, IDC_DEVICE_TREE)->topLevelItem(1)->child(1)->setExpanded(true);
+    dlg.adjustSize();
+    dlg.show();
+    QCoreApplication::processEvents();
+    inside(dlg);
+    const QImage picture = dlg.grab().toImage();
+    EXPECT_GT(picture.width(), 600);
+    EXPECT_TRUE(picture.save(folder + "/select-cdrom-dialog.png"));
+    dlg.hide();
+
+    CScanDlg scan(nullptr);
+    scan.SetStatusText("(HAN %i, SCSI-ID %i, LUN %i)", 0, 15, 7);
+    EXPECT_EQ(scan.StatusText(), "(HAN 0, SCSI-ID 15, LUN 7)");
+    EXPECT_EQ(scan.windowTitle(), "KALVO: Get SCSI information");
+    inside(scan);
+    EXPECT_TRUE(scan.grab().toImage().save(folder + "/scan-window.png"));
 }
