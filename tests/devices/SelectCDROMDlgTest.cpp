@@ -480,3 +480,41 @@ TEST_F(SelectCDROMDlgTest, PicturesOfTheDialogAndTheScanWindow)
     inside(scan);
     EXPECT_TRUE(scan.grab().toImage().save(folder + "/scan-window.png"));
 }
+
+// The program as a new user starts it: the layer loaded by name, no
+// configuration, so the embedded virtual drive with the demo disc.
+TEST(SelectCDROMEmbeddedDefault, VirtualDriveIsFoundSelectedAndConfirmed)
+{
+    TempProfile profile;
+    RecordingMessageBox boxes;
+    platform::ScopedMessageBoxHandler boxHandler{boxes};
+    CKalvoDoc doc;
+    ASSERT_EQ(doc.m_Aspi.m_Ready, 1) << "libwnaspi32.so beside the test";
+    RecordingFrame frame;
+    doc.m_pFrame = &frame;
+    QWidget view;
+    QStringList listed;
+    platform::ScopedModalHook hook([&](QDialog& d) {
+        auto& dlg = static_cast<CSelectCDROMDlg&>(d);
+        QListWidget* list = GetDlgItemAs<QListWidget>(&dlg, IDC_CDROM_LIST);
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        EXPECT_EQ(list->currentRow(), 0); // nothing stored: the first drive
+        dlg.OnOK();
+        return dlg.result();
+    });
+    EXPECT_EQ(RunSelectCDROMDialog(doc, &view, nullptr), platform::IDOK);
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_TRUE(listed.back().endsWith("): KALVO    VIRTUAL CD-ROM   1.0 ")) << listed.back().toStdString();
+    EXPECT_EQ(doc.m_CDROMPresent, 1);
+    EXPECT_EQ(doc.m_DeviceTable[listed.size() - 1].m_DriveLetter, char('D' + listed.size() - 1));
+    if (listed.size() == 1) { // no real drive on this machine: the virtual one is the choice
+        EXPECT_EQ(doc.m_SelectedDevice.m_VendorID, "KALVO   ");
+        EXPECT_EQ(doc.m_SelectedDevice.m_ReadModeName, "ReadMode MMC");
+        EXPECT_EQ(doc.m_SelectedDevice.m_DriveLetter, 'D');
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    doc.m_pFrame = nullptr;
+    platform::GetDriveMap().Clear();
+    platform::SetRegistry(nullptr);
+}
