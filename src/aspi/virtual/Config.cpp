@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "aspi/linux/SgAdapter.h"
+#include "aspi/virtual/VirtualHost.h"
 
 namespace aspi {
 
@@ -35,7 +36,7 @@ std::string Lower(std::string s)
 
 struct Section {
     std::string m_Name;
-    std::vector<std::pair<std::string, std::string>> m_Keys;   // lower-case key, value
+    std::vector<std::pair<std::string, std::string>> m_Keys;   // key as written, value
 };
 
 std::vector<Section> ParseIni(const std::string& text)
@@ -58,7 +59,7 @@ std::vector<Section> ParseIni(const std::string& text)
         std::string value = Trim(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        sections.back().m_Keys.emplace_back(Lower(Trim(line.substr(0, eq))), value);
+        sections.back().m_Keys.emplace_back(Trim(line.substr(0, eq)), value);
     }
     return sections;
 }
@@ -158,17 +159,17 @@ public:
     {
         bool enabled = true;
         if (const std::string* v = Find("enabled"); v && !ParseBool(*v, &enabled))
-            Bad("enabled", *v, "is not 0 or 1");
+            Bad(KeyName("enabled"), *v, "is not 0 or 1");
         if (!enabled)
             return nullptr;
         if (const std::string* v = Find("personality")) {
             bool known = false;
             m_personality = PersonalityPreset(*v, &known);
             if (!known)
-                Bad("personality", *v, "is not one of MMC, ATAPI, SONY, NEC, TOSHIBA, PHILIPS, PHILIPS2, YAMAHA; using MMC");
+                Bad(KeyName("personality"), *v, "is not one of MMC, ATAPI, SONY, NEC, TOSHIBA, PHILIPS, PHILIPS2, YAMAHA; using MMC");
         }
         for (const auto& [key, value] : m_section.m_Keys)
-            Apply(key, value);
+            Apply(Lower(key), key, value);
         DiscPtr disc = MakeDemoDisc(false);
         if (const std::string* v = Find("image"))
             disc = Image(*v);
@@ -179,9 +180,16 @@ private:
     const std::string* Find(const char* key) const
     {
         for (const auto& kv : m_section.m_Keys)
-            if (kv.first == key)
+            if (Lower(kv.first) == key)
                 return &kv.second;
         return nullptr;
+    }
+    std::string KeyName(const char* key) const
+    {
+        for (const auto& kv : m_section.m_Keys)
+            if (Lower(kv.first) == key)
+                return kv.first;
+        return key;
     }
 
     void Bad(const std::string& key, const std::string& value, const std::string& why)
@@ -207,7 +215,7 @@ private:
                 return MakeGeneratedDisc(static_cast<int>(tracks), static_cast<uint32_t>(seconds * 75),
                                          static_cast<uint32_t>(data * 75));
             }
-            Bad("image", value, "is not generated:TRACKS:SECONDS[:DATASECONDS] (at most 80 minutes); the tray stays empty");
+            Bad(KeyName("image"), value, "is not generated:TRACKS:SECONDS[:DATASECONDS] (at most 80 minutes); the tray stays empty");
             return nullptr;
         }
         std::string path = value;
@@ -218,30 +226,30 @@ private:
         std::string error;
         DiscPtr disc = LoadCueSheet(path, &error);
         if (!disc)
-            Bad("image", value, error + "; the tray stays empty");
+            Bad(KeyName("image"), value, error + "; the tray stays empty");
         return disc;
     }
 
-    void Apply(const std::string& key, const std::string& value)
+    void Apply(const std::string& key, const std::string& written, const std::string& value)
     {
         CPersonality& p = m_personality;
         long n = 0;
         bool b = false;
         auto text = [&](std::string& field, size_t width) {
             if (value.size() > width)
-                Bad(key, value, "is longer than " + std::to_string(width) + " characters; cut");
+                Bad(written, value, "is longer than " + std::to_string(width) + " characters; cut");
             field = value.substr(0, width);
         };
         auto flag = [&](bool& field) {
             if (ParseBool(value, &b))
                 field = b;
             else
-                Bad(key, value, "is not 0 or 1");
+                Bad(written, value, "is not 0 or 1");
         };
         auto number = [&](long lo, long hi) {
             if (ParseLong(value, &n) && n >= lo && n <= hi)
                 return true;
-            Bad(key, value, "is not a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+            Bad(written, value, "is not a number from " + std::to_string(lo) + " to " + std::to_string(hi));
             return false;
         };
         if (key == "enabled" || key == "personality" || key == "image") {
@@ -267,7 +275,7 @@ private:
                 else if (c == "28" || c == "read10")
                     q.m_Read10 = true;
                 else
-                    return Bad(key, value, "names a read command other than BE, D8, D4 or 28; kept as it was");
+                    return Bad(written, value, "names a read command other than BE, D8, D4 or 28; kept as it was");
             }
             p = q;
         } else if (key == "byteswap") {
@@ -293,7 +301,7 @@ private:
             if (ParseReadError(value, &e))
                 m_faults.m_ReadErrors.push_back(e);
             else
-                Bad(key, value, "is not FIRST[-LAST] KEY/ASC/ASCQ [ATTEMPTS], e.g. 1000-1010 03/11/05 2; ignored");
+                Bad(written, value, "is not FIRST[-LAST] KEY/ASC/ASCQ [ATTEMPTS], e.g. 1000-1010 03/11/05 2; ignored");
         } else if (key == "becomingready") {
             if (number(0, 600000))
                 m_faults.m_BecomingReadyMs = static_cast<uint32_t>(n);
@@ -308,7 +316,7 @@ private:
             for (const std::string& c : Split(value, " ,\t")) {
                 uint8_t op = 0;
                 if (!ParseHexByte(c, &op))
-                    return Bad(key, value, "is not * or a list of opcodes in hex (such as 28 BE); ignored");
+                    return Bad(written, value, "is not * or a list of opcodes in hex (such as 28 BE); ignored");
                 ops.push_back(op);
             }
             m_faults.m_NeverComplete = ops;
@@ -316,11 +324,11 @@ private:
             char* end = nullptr;
             const double f = std::strtod(value.c_str(), &end);
             if (value.empty() || *end || f < 0 || f > 100)
-                Bad(key, value, "is not a speed factor from 0 to 100");
+                Bad(written, value, "is not a speed factor from 0 to 100");
             else
                 m_faults.m_SpeedLimit = f;
         } else {
-            Bad(key, value, "is not a known setting; ignored");
+            Bad(written, value, "is not a known setting; ignored");
         }
     }
 
@@ -355,8 +363,8 @@ std::shared_ptr<CVirtualAdapter> VirtualAdapterFromIni(const std::string& text, 
     for (const Section& s : ParseIni(text)) {
         if (strcasecmp(s.m_Name.c_str(), "VirtualDrives") == 0) {
             for (const auto& [key, value] : s.m_Keys)
-                if (key == "enabled" && !ParseBool(value, &all))
-                    AddMessage(fileName + ", [" + s.m_Name + "] enabled=" + value + ": is not 0 or 1");
+                if (Lower(key) == "enabled" && !ParseBool(value, &all))
+                    AddMessage(fileName + ", [" + s.m_Name + "] " + key + "=" + value + ": is not 0 or 1");
             continue;
         }
         if (strncasecmp(s.m_Name.c_str(), "Drive", 5) != 0) {

@@ -302,8 +302,8 @@ uint32_t CVirtualDrive::SpeedDelay(uint32_t blocks)
     if (m_Speed != 0xFFFF)
         factor = std::min(factor, std::max(1.0, m_Speed / 176.4));
     const double ms = blocks * 1000.0 / (75.0 * factor) + m_DelayCarry;
-    const double whole = std::floor(ms);
-    m_DelayCarry = ms - whole;
+    const double whole = std::floor(ms + 1e-6);
+    m_DelayCarry = std::max(0.0, ms - whole);
     return static_cast<uint32_t>(whole);
 }
 

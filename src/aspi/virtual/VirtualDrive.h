@@ -10,9 +10,11 @@
 
 #include "aspi/Layer.h"
 #include "aspi/virtual/DiscImage.h"
-#include "aspi/virtual/VirtualHost.h"
+#include "aspi/virtual/DriveSpec.h"
 
 namespace aspi {
+
+using DiscPtr = std::shared_ptr<const CDiscImage>;
 
 struct CCommand {
     uint8_t m_Cdb[16] = {};
@@ -121,5 +123,7 @@ private:
     std::condition_variable m_holdCv;
     bool m_Hold = false;
 };
+
+using DrivePtr = std::shared_ptr<CVirtualDrive>;
 
 } // namespace aspi
