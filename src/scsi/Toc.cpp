@@ -1,5 +1,7 @@
 #include "scsi/Toc.h"
 
+#include <algorithm>
+
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiDevice.h"
@@ -37,7 +39,10 @@ QString CheckTocResponse(const uint8_t* response, int size)
     if (carried < 0)
         carried = 0;
     if (descriptors > carried)
-        return QStringLiteral("It claims %1 tracks but carries only %2 track descriptors.").arg(descriptors - 1).arg(carried);
+        return QStringLiteral("It claims %1 tracks, which need %2 descriptors with the lead-out, but carries only %3.")
+            .arg(descriptors - 1)
+            .arg(descriptors)
+            .arg(carried);
     for (int i = 0; i < descriptors; ++i) {
         const int32_t lba = DescriptorLba(response, i);
         if (lba < 0 || (i > 0 && lba <= DescriptorLba(response, i - 1)))
