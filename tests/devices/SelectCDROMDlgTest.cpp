@@ -235,9 +235,13 @@ TEST_F(SelectCDROMDlgTest, OkFillsTheDeviceMenuOfTheMainFrame)
     dlg.OnOK();
 
     const QList<QAction*> items = mainFrame.Menu("&Device")->actions();
-    ASSERT_GE(items.size(), 6);
-    const QAction* first = items[items.size() - 2];
-    const QAction* second = items.back();
+    ASSERT_EQ(items.size(), 6); // Reset, separator, Select, separator, the two drives
+    EXPECT_EQ(items[2]->text(), "&Select CD-ROM");
+    EXPECT_TRUE(items[3]->isSeparator());
+    const QAction* first = items[4];
+    const QAction* second = items[5];
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
     EXPECT_EQ(first->text(), "&1: (0, 0, 0) KALVO    VIRTUAL CD-ROM  ");
     EXPECT_EQ(first->data().toInt(), 32782);
     EXPECT_EQ(second->text(), "&2: (0, 1, 0) NEC      CD-ROM DRIVE:502");
