@@ -522,3 +522,21 @@ TEST(SelectCDROMEmbeddedDefault, VirtualDriveIsFoundSelectedAndConfirmed)
     platform::GetDriveMap().Clear();
     platform::SetRegistry(nullptr);
 }
+
+// With no CD-ROM on the bus, Test Record must not send mode or read commands
+// to whatever sits at the empty record's address (here a disk).
+TEST_F(SelectCDROMDlgTest, TestRecordWithoutCdRomSendsNothing)
+{
+    FakeBus bus;
+    bus.adapters.push_back({});
+    bus.devices.push_back(Disk(0, 0, 0));
+    doc->m_Aspi.m_SupportInfo = (SS_COMP << 8) | 1;
+    doc->m_Aspi.m_Ready = 1;
+    CSelectCDROMDlg dlg(doc.get(), &view);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.m_DeviceCount, 1);
+    const size_t requests = bus.log.size();
+    Item<QPushButton>(dlg, IDC_TEST_RECORD)->click();
+    EXPECT_EQ(bus.log.size(), requests);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
