@@ -1,5 +1,6 @@
 #include "devices/DriveLetter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "devices/SelectCDROMDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -139,7 +140,9 @@ bool CSelectCDROMDlg::OnInitDialog()
                                             ? reinterpret_cast<PFN_GetASPI32DeviceNode>(platform::GetProcAddress(
                                                   m_pDoc->m_Aspi.m_hModule, kDeviceNodeEntryPoint))
                                             : nullptr);
-    ::ScanBus(*this, parentWidget());
+    // The scanning window stands over the window in front (the main frame).
+    QWidget* front = QApplication::activeWindow();
+    ::ScanBus(*this, front && front != this ? front : parentWidget());
     FillInfoTree(*this, m_Tree, m_List);
 
     if (m_CdRomCount == 0) {

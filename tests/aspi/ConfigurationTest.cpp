@@ -123,7 +123,7 @@ TEST_F(Configuration, SeveralDrivesWithPersonalitiesAndFaults)
 {
     Load(std::string("[Drive1]\n"
                      "Image = generated:3:2\n"
-                     "Personality = nec\n"
+                     "Personality = nec   ; a comment after the value\n"
                      "Revision = \"4.5\"\n"
                      "ReadError1 = 10-20 03/11/05 1\n"
                      "BecomingReady = 2000\n"
@@ -139,7 +139,7 @@ TEST_F(Configuration, SeveralDrivesWithPersonalitiesAndFaults)
                      "AnsiVersion = 2\n"
                      "ReadCommands = D8, 28\n"
                      "Capabilities = 0\n"
-                     "SpeedLimit = 4\n"
+                     "SpeedLimit = 4 # four times\n"
                      "NeverComplete = 4B\n"));
     EXPECT_TRUE(aspi::Messages().empty()) << aspi::Messages()[0];
     EXPECT_EQ(aspi::GetSupportInfo(), 0x0101u);

@@ -235,9 +235,13 @@ TEST_F(SelectCDROMDlgTest, OkFillsTheDeviceMenuOfTheMainFrame)
     dlg.OnOK();
 
     const QList<QAction*> items = mainFrame.Menu("&Device")->actions();
-    ASSERT_GE(items.size(), 6);
-    const QAction* first = items[items.size() - 2];
-    const QAction* second = items.back();
+    ASSERT_EQ(items.size(), 6); // Reset, separator, Select, separator, the two drives
+    EXPECT_EQ(items[2]->text(), "&Select CD-ROM");
+    EXPECT_TRUE(items[3]->isSeparator());
+    const QAction* first = items[4];
+    const QAction* second = items[5];
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
     EXPECT_EQ(first->text(), "&1: (0, 0, 0) KALVO    VIRTUAL CD-ROM  ");
     EXPECT_EQ(first->data().toInt(), 32782);
     EXPECT_EQ(second->text(), "&2: (0, 1, 0) NEC      CD-ROM DRIVE:502");
@@ -517,4 +521,22 @@ TEST(SelectCDROMEmbeddedDefault, VirtualDriveIsFoundSelectedAndConfirmed)
     doc.m_pFrame = nullptr;
     platform::GetDriveMap().Clear();
     platform::SetRegistry(nullptr);
+}
+
+// With no CD-ROM on the bus, Test Record must not send mode or read commands
+// to whatever sits at the empty record's address (here a disk).
+TEST_F(SelectCDROMDlgTest, TestRecordWithoutCdRomSendsNothing)
+{
+    FakeBus bus;
+    bus.adapters.push_back({});
+    bus.devices.push_back(Disk(0, 0, 0));
+    doc->m_Aspi.m_SupportInfo = (SS_COMP << 8) | 1;
+    doc->m_Aspi.m_Ready = 1;
+    CSelectCDROMDlg dlg(doc.get(), &view);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.m_DeviceCount, 1);
+    const size_t requests = bus.log.size();
+    Item<QPushButton>(dlg, IDC_TEST_RECORD)->click();
+    EXPECT_EQ(bus.log.size(), requests);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }

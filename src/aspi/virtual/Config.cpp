@@ -56,7 +56,13 @@ std::vector<Section> ParseIni(const std::string& text)
         const size_t eq = line.find('=');
         if (eq == std::string::npos || sections.empty())
             continue;
-        std::string value = Trim(line.substr(eq + 1));
+        std::string value = line.substr(eq + 1);
+        for (size_t i = 1; i < value.size(); ++i)   // a comment after the value
+            if ((value[i] == ';' || value[i] == '#') && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+                value.resize(i);
+                break;
+            }
+        value = Trim(value);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         sections.back().m_Keys.emplace_back(Trim(line.substr(0, eq)), value);
