@@ -2,6 +2,8 @@
 // What the track extraction loop needs of its progress display: position
 // updates, retry and status messages, and the cancel poll (which also runs
 // the message pump). The record progress dialog implements it.
+#include "scsi/SenseInfo.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -13,6 +15,8 @@ struct RetrySense {
     uint8_t senseKey = 0;
     uint8_t asc = 0;
     uint8_t ascq = 0;
+
+    static RetrySense Of(const SenseInfo& s) { return {s.ErrorCode, s.SenseKey, s.ASC, s.ASCQ}; }
 };
 
 class IRecordProgress {

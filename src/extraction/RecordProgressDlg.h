@@ -5,6 +5,7 @@
 // All. It disables its owner (the main window) while it exists.
 #include "extraction/RecordProgress.h"
 #include "output/ProgressDialog.h"
+#include "scsi/Msf.h"
 
 #include <ctime>
 
@@ -17,6 +18,10 @@ public:
     // Range as frame counts relative to the track (disc times), trackStart
     // the logical block address of the track's first sector.
     void SetRange(uint32_t startFrames, uint32_t endFrames, uint32_t trackStart, const QString& path, int track);
+    void SetRange(const MSF& start, const MSF& end, uint32_t trackStart, const QString& path, int track)
+    {
+        SetRange(static_cast<uint32_t>(start.GetFrames()), static_cast<uint32_t>(end.GetFrames()), trackStart, path, track);
+    }
     void SetTargetText(const QString& text);
 
     // IRecordProgress

@@ -3,6 +3,7 @@
 // whose title shows the progress. The "KALVO: Save MP3" dialog implements
 // the first, the document the second; tests put their own in.
 #include <QString>
+#include <functional>
 
 namespace output {
 
@@ -20,6 +21,15 @@ class IDocumentTitle {
 public:
     virtual ~IDocumentTitle() = default;
     virtual void SetTitle(const QString& title) = 0;
+};
+
+// A title setter from a function, e.g. [&doc](const QString& t) { doc.SetTitle(t); }.
+class FunctionTitle : public IDocumentTitle {
+public:
+    explicit FunctionTitle(std::function<void(const QString&)> set) : m_set(std::move(set)) {}
+    void SetTitle(const QString& title) override { if (m_set) m_set(title); }
+private:
+    std::function<void(const QString&)> m_set;
 };
 
 } // namespace output

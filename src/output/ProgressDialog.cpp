@@ -1,5 +1,8 @@
 #include "output/ProgressDialog.h"
 
+#include "resources/Icons.h"
+#include "resources/resource.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -15,16 +18,6 @@ QWidget* MainWindow()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow*>(w))
             return w;
-    return nullptr;
-}
-
-QWidget* GetDlgItem(const QWidget* root, int ctrlId)
-{
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        const QVariant id = w->property("ctrlId");
-        if (id.isValid() && id.toInt() == ctrlId)
-            return w;
-    }
     return nullptr;
 }
 
@@ -60,7 +53,8 @@ bool CProgressDialog::Create(QWidget* parentHint)
         BuildControls();
         m_built = true;
     }
-    setWindowIcon(QApplication::windowIcon());
+    const QIcon icon = LoadIconResource(IDR_MAINFRAME);
+    setWindowIcon(icon.isNull() ? QApplication::windowIcon() : icon);
     winId(); // make the native window, so it can be tied to its owner
     if (m_owner && m_owner->windowHandle() && windowHandle())
         windowHandle()->setTransientParent(m_owner->windowHandle());

@@ -7,17 +7,17 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "resources/DlgItem.h"
+
 namespace output {
 
 // The program's main window: the first top-level QMainWindow, else null.
 QWidget* MainWindow();
-// The control with the given id below root, or null.
-QWidget* GetDlgItem(const QWidget* root, int ctrlId);
 // Gives a widget its id and returns it.
 template <class W>
 W* WithId(W* widget, int ctrlId)
 {
-    widget->setProperty("ctrlId", ctrlId);
+    SetCtrlId(widget, ctrlId);
     return widget;
 }
 
@@ -40,7 +40,7 @@ public:
     QWidget* Owner() const { return m_owner; }
     bool OwnerDisabled() const { return m_ownerDisabled; }
     bool Minimized() const { return m_minimized; }
-    QWidget* GetDlgItem(int ctrlId) const { return output::GetDlgItem(this, ctrlId); }
+    QWidget* GetDlgItem(int ctrlId) const { return ::GetDlgItem(this, ctrlId); }
 
     // Message pump: processes every pending event of the thread.
     static void PumpMessages();

@@ -1,10 +1,10 @@
 #include "output/WaveFile.h"
 
-#include "output/ErrorReport.h"
 #include "output/FileIo.h"
 #include "platform/Clock.h"
 #include "platform/FreeDiskSpace.h"
 #include "platform/MessageBox.h"
+#include "scsi/SenseInfo.h"
 
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ CWaveFile::~CWaveFile()
 
 int CWaveFile::Fail(const char* function, const QString& action, int error)
 {
-    return output::ReportError(kModule, function, action, error);
+    return ::ReportError(kModule, function, action, error);
 }
 
 int CWaveFile::Open(const QString& path, uint32_t frames)

@@ -1,6 +1,7 @@
 #pragma once
 // Control ids of the record progress dialog (102) and the MP3 progress
-// dialog (111), and the File menu command that converts a WAV file.
+// dialog (111). The File menu command that converts a WAV file is
+// ID_FILE_CONVERT_WAV_MP3 (32789) of resource.h.
 
 // Dialog 102: record progress
 constexpr int IDD_RECORD_PROGRESS = 102;
@@ -36,6 +37,3 @@ constexpr int IDC_MP3_ELAPSED = 1185;
 
 // Shared
 constexpr int IDCANCEL_BUTTON = 2;
-
-// File > Convert wav -> &mp3
-constexpr int ID_FILE_CONVERT_WAV_TO_MP3 = 32789;

@@ -47,7 +47,7 @@ protected:
 TEST_F(RecordProgressTest, RangeFillsEveryField)
 {
     // Track 3 starts at block 20000; the range is 00:02.00 to 01:00.10 of it.
-    m_dlg.SetRange(150, 4510, 20000, "/music/03 Song.wav", 3);
+    m_dlg.SetRange(MSF(0, 2, 0), MSF(1, 0, 10), 20000, "/music/03 Song.wav", 3);
     const std::pair<int, QString> expected[] = {
         {IDC_REC_TIME_START, "00:02.00"}, {IDC_REC_TIME_END, "01:00.10"}, {IDC_REC_TIME_SIZE, "00:58.10"},
         {IDC_REC_ABS_START, "20150"},     {IDC_REC_ABS_END, "24510"},     {IDC_REC_ABS_TOTAL, "4360"},
@@ -100,7 +100,12 @@ TEST_F(RecordProgressTest, ProgressNumbers)
 
 TEST_F(RecordProgressTest, RetryMessages)
 {
-    const extraction::RetrySense sense{0x70, 0x03, 0x11, 0x05};
+    SenseInfo decoded;
+    decoded.ErrorCode = 0x70;
+    decoded.SenseKey = 0x03;
+    decoded.ASC = 0x11;
+    decoded.ASCQ = 0x05;
+    const auto sense = extraction::RetrySense::Of(decoded);
     const std::pair<int, QString> cases[] = {
         {1, "Read error, try second time\nPlease check the recorded file!\nErrorCode: 70, SenseKey: 3, ASC: 11, ASCQ: 5"},
         {2, "Read error, try third time\nPlease check the recorded file!\nErrorCode: 70, SenseKey: 3, ASC: 11, ASCQ: 5"},

@@ -154,7 +154,7 @@ TEST_F(ConvertTest, CancelLeavesNoMp3File)
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->windowTitle(), "KALVO: Save MP3");
-    auto* cancel = qobject_cast<QPushButton*>(output::GetDlgItem(dlg, IDCANCEL_BUTTON));
+    auto* cancel = qobject_cast<QPushButton*>(::GetDlgItem(dlg, IDCANCEL_BUTTON));
     ASSERT_NE(cancel, nullptr);
     // The click waits in the queue until the conversion pumps after its third chunk.
     int chunksSeen = 0;
@@ -165,9 +165,9 @@ TEST_F(ConvertTest, CancelLeavesNoMp3File)
     EXPECT_EQ(Fake().encodeCalls.size(), 1u); // stopped before the next chunk
     EXPECT_EQ(Fake().deinits, 1);
     EXPECT_FALSE(QFileInfo::exists(Path("long.mp3")));
-    EXPECT_EQ(qobject_cast<QLabel*>(output::GetDlgItem(dlg, IDC_MP3_BITRATE))->text(), "128 kBit/sec");
-    EXPECT_EQ(qobject_cast<QLineEdit*>(output::GetDlgItem(dlg, IDC_MP3_INPUT))->text(), wav);
-    EXPECT_EQ(qobject_cast<QProgressBar*>(output::GetDlgItem(dlg, IDC_MP3_PROGRESS))->maximum(), 65534);
+    EXPECT_EQ(qobject_cast<QLabel*>(::GetDlgItem(dlg, IDC_MP3_BITRATE))->text(), "128 kBit/sec");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(::GetDlgItem(dlg, IDC_MP3_INPUT))->text(), wav);
+    EXPECT_EQ(qobject_cast<QProgressBar*>(::GetDlgItem(dlg, IDC_MP3_PROGRESS))->maximum(), 65534);
     enc.DestroyProgress();
     EXPECT_TRUE(frame.isEnabled());
 }

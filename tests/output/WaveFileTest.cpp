@@ -1,6 +1,5 @@
 #include "OutputTestSupport.h"
 #include "common/TempProfile.h"
-#include "output/ErrorReport.h"
 #include "output/WaveFile.h"
 #include "platform/Clock.h"
 #include "platform/FreeDiskSpace.h"
@@ -21,6 +20,13 @@
 namespace {
 
 const output::SilenceSettings kNoTrim{false, false, 0};
+
+// The error box of the writer, as the user reads it.
+QString SaveErrorText(const char* module, const QString& function, const QString& action, int number)
+{
+    return QString("Modul: \t\t") + module + "\nFunction: \t\t" + function + "\nAction: \t\t" + action
+        + "\nErrornumber: \t" + QString::number(number) + "\n\n";
+}
 
 class WaveFileTest : public ::testing::Test {
 protected:
@@ -263,7 +269,7 @@ TEST_F(WaveFileTest, OpenFailuresShowTheErrorBox)
         EXPECT_FALSE(wav.IsOpen());
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         EXPECT_EQ(m_boxes.Boxes()[0].caption, "KALVO detected an error");
-        EXPECT_EQ(m_boxes.Boxes()[0].text, output::ErrorReportText("Save", c.function, c.action, r));
+        EXPECT_EQ(m_boxes.Boxes()[0].text, SaveErrorText("Save", c.function, c.action, r));
     }
     EXPECT_EQ(ReadAll(held), "other writer's bytes"); // the held file is untouched
     ::close(other);
@@ -312,7 +318,7 @@ TEST_F(WaveFileTest, EveryFailingWriteNamesItsStep)
         const int r = c.inOpen ? opened : finished;
         EXPECT_EQ(r, EIO);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-        EXPECT_EQ(m_boxes.Boxes()[0].text, output::ErrorReportText("Save", c.function, c.action, EIO));
+        EXPECT_EQ(m_boxes.Boxes()[0].text, SaveErrorText("Save", c.function, c.action, EIO));
     }
 }
 
@@ -331,7 +337,7 @@ TEST_F(WaveFileTest, WriteFailingMidwayReportsAndKeepsThePartialFile)
         EXPECT_EQ(wav.Write(block.constData(), 63504), -1);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         EXPECT_EQ(m_boxes.Boxes()[0].text,
-                  output::ErrorReportText("Save", "mmioWrite", "Write audiodata in data chunk", -1));
+                  SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk", -1));
     }
     // The destructor finished what was written; the caller may delete it.
     EXPECT_TRUE(QFileInfo::exists(path));
