@@ -3,6 +3,7 @@
 // encoder layer against calling LAME directly on the same samples.
 #include "output/Mp3Encoder.h"
 #include "output/WaveFile.h"
+#include "platform/Library.h"
 #include "platform/MessageBox.h"
 
 #include <benchmark/benchmark.h>
@@ -147,6 +148,31 @@ void BM_Mp3LameDirect(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(audio.size() * 2));
 }
 
+// The layer's own share: CMp3Encoder over an encoder library that does no
+// encoding. Compare with BM_Mp3LameDirect: this is what the layer adds.
+class NullEncoderLoader : public platform::DlLibraryLoader {
+public:
+    platform::HMODULE Load(const std::string& name) override
+    {
+        return DlLibraryLoader::Load(name == "BLADEENC.DLL" ? std::string(NULL_BLADEENC) : name);
+    }
+};
+
+void BM_Mp3LayerWithoutEncoding(benchmark::State& state)
+{
+    NullEncoderLoader loader;
+    platform::ScopedLibraryLoader scoped(loader);
+    const std::vector<int16_t>& audio = TenMinutes();
+    for (auto _ : state) {
+        QString error;
+        if (!EncodeThroughLayer(audio, &error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(audio.size() * 2));
+}
+
 // Both ways in turn within each iteration, timed in this thread's CPU time,
 // so that load from other processes on the machine cancels out.
 void BM_Mp3LayerCostAgainstLame(benchmark::State& state)
@@ -178,6 +204,7 @@ BENCHMARK(BM_WavPlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WavWriteBothTrimmers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Mp3ThroughEncoderLayer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Mp3LameDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Mp3LayerWithoutEncoding)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Mp3LayerCostAgainstLame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
