@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -185,10 +188,18 @@ TEST_F(Mp3EncoderTest, EveryStreamFailureLeavesItsText)
 
 TEST_F(Mp3EncoderTest, OutputThatCannotBeCreated)
 {
-    CMp3Encoder enc;
-    const QString mp3 = Path("missing/x.mp3");
-    EXPECT_FALSE(enc.OpenStream(Path("missing/x.wav"), 63504, 128));
-    EXPECT_EQ(enc.ErrorText(), "Can't create file " + mp3 + ".\nPerhaps an other application uses this file!");
+    settings::SafetyRequestMP3Exist.Write(0);
+    const QString held = Path("held.mp3");
+    ASSERT_TRUE(WriteFile(held, "being written"));
+    const int other = ::open(QFile::encodeName(held).constData(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    for (const QString& mp3 : {Path("missing/x.mp3"), held}) {
+        CMp3Encoder enc;
+        EXPECT_FALSE(enc.CreateOutput(QString(), mp3));
+        EXPECT_EQ(enc.ErrorText(), "Can't create file " + mp3 + ".\nPerhaps an other application uses this file!");
+    }
+    EXPECT_EQ(ReadAll(held), "being written");
+    ::close(other);
 }
 
 } // namespace
