@@ -223,6 +223,13 @@ void CMainFrame::ActivateFrame()
     }
 }
 
+// Until the view takes the command over: the drive selection dialog.
+void CMainFrame::OnDeviceSelectCDROM()
+{
+    if (Runner())
+        Runner()(*this, m_Doc);
+}
+
 void CMainFrame::SetPaneText(int pane, const QString& text)
 {
     if (pane < 0 || pane >= kPaneCount || !m_Panes[pane])
@@ -299,6 +306,7 @@ bool CMainFrame::OnFrameCommand(int id)
     switch (id) {
     case ID_VIEW_SELECT_CDROM_ON_STARTUP: OnViewSelectCDROMOnStartup(); return true;
     case ID_DEVICE_RESET: OnDeviceReset(); return true;
+    case ID_DEVICE_SELECT_CDROM: OnDeviceSelectCDROM(); return true;
     case ID_FILE_LOAD_MEDIUM: OnFileLoadMedium(); return true;
     case ID_FILE_EJECT_MEDIUM: OnFileEjectMedium(); return true;
     case ID_FILE_CONVERT_WAV_MP3: OnFileConvertWavToMp3(); return true;

@@ -56,6 +56,7 @@ public:
     // --- Frame commands
     void OnViewSelectCDROMOnStartup();
     void OnDeviceReset();
+    void OnDeviceSelectCDROM();
     void OnFileLoadMedium();
     void OnFileEjectMedium();
     void OnFileConvertWavToMp3();

@@ -2,6 +2,9 @@
 #include <cstdlib>
 
 #include "app/KalvoApp.h"
+#include "app/MainFrame.h"
+#include "devices/SelectCDROMDlg.h"
+#include "view/KalvoView.h"
 
 int main(int argc, char** argv)
 {
@@ -9,6 +12,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KALVO needs a graphical display: no DISPLAY or WAYLAND_DISPLAY is set.\n");
         return 1;
     }
+    // The drive selection of the start-up and of Device > Select CD-ROM.
+    CMainFrame::SetSelectCDROMRunner([](CMainFrame& frame, CKalvoDoc& doc) {
+        return RunSelectCDROMDialog(doc, frame.GetActiveView(), &frame);
+    });
     CKalvoApp theApp;
     return theApp.Run(argc, argv);
 }

@@ -1,0 +1,254 @@
+#include "aspi/linux/SgAdapter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <scsi/sg.h>
+
+namespace aspi {
+
+namespace {
+
+constexpr const char* kSgClass = "/sys/class/scsi_generic/";
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\t' || s.back() == '\0'))
+        s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    return s.substr(i);
+}
+
+int Number(const std::string& name, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    if (name.compare(0, n, prefix) != 0 || name.size() == n)
+        return -1;
+    for (size_t i = n; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return -1;
+    return std::atoi(name.c_str() + n);
+}
+
+// Opcodes whose data goes to the drive, for blocks that name no direction.
+bool WritesData(uint8_t opcode)
+{
+    static const uint8_t kOut[] = {0x04, 0x0A, 0x15, 0x2A, 0x2E, 0x3B, 0x55, 0xAA};
+    return std::find(std::begin(kOut), std::end(kOut), opcode) != std::end(kOut);
+}
+
+void PutText(uint8_t* p, const std::string& text, size_t width)
+{
+    std::memset(p, ' ', width);
+    std::memcpy(p, text.data(), std::min(text.size(), width));
+}
+
+} // namespace
+
+CSgAdapter::CSgAdapter(std::shared_ptr<ILinuxSystem> sys, std::string identifier, std::vector<CSgDevice> devices)
+    : m_sys(std::move(sys)), m_identifier(std::move(identifier)), m_devices(std::move(devices))
+{
+}
+
+CSgAdapter::~CSgAdapter()
+{
+    for (CSgDevice& d : m_devices)
+        if (d.m_Fd >= 0)
+            m_sys->Close(d.m_Fd);
+}
+
+uint8_t CSgAdapter::MaxTargets() const
+{
+    for (const CSgDevice& d : m_devices)
+        if (d.m_Target >= 8)
+            return 16;
+    return 8;
+}
+
+CSgDevice* CSgAdapter::Find(uint8_t target, uint8_t lun)
+{
+    for (CSgDevice& d : m_devices)
+        if (d.m_Target == target && d.m_Lun == lun)
+            return &d;
+    return nullptr;
+}
+
+uint8_t CSgAdapter::DeviceType(uint8_t target, uint8_t lun, uint8_t* type)
+{
+    if (!Find(target, lun))
+        return SS_NO_DEVICE;
+    *type = DTYPE_CDROM;
+    return SS_COMP;
+}
+
+uint32_t CSgAdapter::Execute(SRB_ExecSCSICmd* srb)
+{
+    CSgDevice* dev = Find(srb->SRB_Target, srb->SRB_Lun);
+    if (!dev)
+        return srb->SRB_Status = SS_NO_DEVICE;
+    CResult result;
+    if (dev->m_Fd < 0) {
+        // No node to talk to: INQUIRY is answered from sysfs so the drive
+        // shows up with its name; everything else fails.
+        if (srb->CDBByte[0] == 0x12 && !(srb->CDBByte[1] & 0x01) && srb->CDBByte[2] == 0) {
+            std::vector<uint8_t> d(36, 0);
+            d[0] = DTYPE_CDROM;
+            d[1] = 0x80;
+            d[2] = dev->m_AnsiVersion;
+            d[3] = 0x02;
+            d[4] = 31;
+            PutText(&d[8], dev->m_Vendor, 8);
+            PutText(&d[16], dev->m_Model, 16);
+            PutText(&d[32], dev->m_Revision, 4);
+            d.resize(std::min<size_t>(d.size(), srb->CDBByte[4]));
+            result.m_Data = std::move(d);
+        } else {
+            result.m_Status = SS_ERR;
+            result.m_HaStat = HASTAT_SEL_TO;
+        }
+        WriteResult(srb, result);
+        return srb->SRB_Status;
+    }
+
+    uint8_t sense[32] = {};
+    sg_io_hdr_t h {};
+    h.interface_id = 'S';
+    const uint8_t dir = srb->SRB_Flags & (SRB_DIR_IN | SRB_DIR_OUT);
+    if (srb->SRB_BufLen == 0)
+        h.dxfer_direction = SG_DXFER_NONE;
+    else if (dir == SRB_DIR_OUT || (dir == 0 && WritesData(srb->CDBByte[0])))
+        h.dxfer_direction = SG_DXFER_TO_DEV;
+    else
+        h.dxfer_direction = SG_DXFER_FROM_DEV;
+    h.cmd_len = srb->SRB_CDBLen;
+    h.cmdp = srb->CDBByte;
+    h.dxfer_len = srb->SRB_BufLen;
+    h.dxferp = srb->SRB_BufLen ? srb->SRB_BufPointer : nullptr;
+    h.mx_sb_len = sizeof sense;
+    h.sbp = sense;
+    h.timeout = kSgTimeoutMs;
+
+    const int rc = m_sys->Ioctl(dev->m_Fd, SG_IO, &h);
+    const bool timedOut = rc == -ETIMEDOUT || (rc == 0 && (h.host_status == 0x03 /* DID_TIME_OUT */
+                                                           || (h.driver_status & 0x0F) == 0x06 /* DRIVER_TIMEOUT */));
+    if (timedOut) {
+        // as with any request that does not finish: it stays pending
+        srb->SRB_Status = SS_PENDING;
+        return SS_PENDING;
+    }
+    if (rc != 0) {
+        result.m_Status = SS_ERR;
+        result.m_HaStat = (rc == -ENODEV || rc == -ENXIO) ? HASTAT_SEL_TO : HASTAT_OK;
+    } else if (h.host_status != 0) {
+        result.m_Status = SS_ERR;
+        result.m_HaStat = (h.host_status == 0x01 || h.host_status == 0x04) ? HASTAT_SEL_TO : h.host_status;
+        result.m_TargStat = h.status;
+    } else if (h.status != STATUS_GOOD) {
+        result.m_Status = SS_ERR;
+        result.m_TargStat = h.status;
+        result.m_Sense.assign(sense, sense + std::min<size_t>(h.sb_len_wr, sizeof sense));
+    }
+    WriteResult(srb, result);
+    return srb->SRB_Status;
+}
+
+uint32_t CSgAdapter::Reset(SRB_BusDeviceReset* srb)
+{
+    CSgDevice* dev = Find(srb->SRB_Target, srb->SRB_Lun);
+    if (!dev)
+        return srb->SRB_Status = SS_NO_DEVICE;
+    int what = SG_SCSI_RESET_DEVICE;
+    const uint8_t status = dev->m_Fd >= 0 && m_sys->Ioctl(dev->m_Fd, SG_SCSI_RESET, &what) == 0 ? SS_COMP : SS_ERR;
+    FinishReset(srb, status);
+    return status;
+}
+
+std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)
+{
+    std::map<int, std::vector<CSgDevice>> hosts;
+    std::vector<std::string> names = sys->ListDir(kSgClass);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return Number(a, "sg") < Number(b, "sg");
+    });
+    for (const std::string& name : names) {
+        if (Number(name, "sg") < 0)
+            continue;
+        const std::string dir = kSgClass + name + "/device";
+        std::string text, link;
+        if (!sys->ReadText(dir + "/type", &text) || Trim(text) != "5")
+            continue;
+        CSgDevice d;
+        if (!sys->ReadLink(dir, &link))
+            continue;
+        const std::string hctl = link.substr(link.rfind('/') == std::string::npos ? 0 : link.rfind('/') + 1);
+        if (std::sscanf(hctl.c_str(), "%d:%d:%d:%d", &d.m_Host, &d.m_Channel, &d.m_Target, &d.m_Lun) != 4
+            || d.m_Target < 0 || d.m_Target > 15 || d.m_Lun < 0 || d.m_Lun > 7) {
+            AddMessage("cannot place " + name + " (" + hctl + ") on a host adapter");
+            continue;
+        }
+        d.m_Sg = name;
+        if (sys->ReadText(dir + "/vendor", &text))
+            d.m_Vendor = Trim(text);
+        if (sys->ReadText(dir + "/model", &text))
+            d.m_Model = Trim(text);
+        if (sys->ReadText(dir + "/rev", &text))
+            d.m_Revision = Trim(text);
+        if (sys->ReadText(dir + "/scsi_level", &text)) {
+            const int level = std::atoi(Trim(text).c_str());
+            d.m_AnsiVersion = static_cast<uint8_t>(level > 1 ? std::min(level - 1, 7) : 0);
+        }
+        std::vector<std::string> blocks = sys->ListDir(dir + "/block");
+        std::sort(blocks.begin(), blocks.end());
+        for (const std::string& b : blocks)
+            if (Number(b, "sr") >= 0) {
+                d.m_Sr = b;
+                break;
+            }
+        const std::string sgNode = "/dev/" + d.m_Sg;
+        int fd = sys->Open(sgNode, O_RDWR | O_NONBLOCK);
+        int err = fd < 0 ? -fd : 0;
+        d.m_Node = sgNode;
+        if (fd < 0 && !d.m_Sr.empty()) {
+            const int srFd = sys->Open("/dev/" + d.m_Sr, O_RDONLY | O_NONBLOCK);
+            if (srFd >= 0) {
+                fd = srFd;
+                d.m_Node = "/dev/" + d.m_Sr;
+            }
+        }
+        if (fd < 0) {
+            if (err == EACCES || err == EPERM)
+                d.m_Problem = "no permission for " + sgNode + ": add the user to the group " + sys->GroupOf(sgNode);
+            else
+                d.m_Problem = "cannot open " + sgNode + ": " + std::strerror(err);
+            AddMessage(d.m_Problem);
+        }
+        d.m_Fd = fd;
+        hosts[d.m_Host].push_back(d);
+    }
+    std::vector<AdapterPtr> adapters;
+    for (auto& [host, devices] : hosts) {
+        std::string identifier;
+        std::string text;
+        if (sys->ReadText("/sys/class/scsi_host/host" + std::to_string(host) + "/proc_name", &text))
+            identifier = Trim(text);
+        if (identifier.empty())
+            identifier = "host" + std::to_string(host);
+        for (const CSgDevice& d : devices)
+            if (!d.m_Problem.empty()) {
+                identifier = "NO ACCESS " + d.m_Sg;
+                break;
+            }
+        std::sort(devices.begin(), devices.end(), [](const CSgDevice& a, const CSgDevice& b) {
+            return a.m_Target != b.m_Target ? a.m_Target < b.m_Target : a.m_Lun < b.m_Lun;
+        });
+        adapters.push_back(std::make_shared<CSgAdapter>(sys, identifier, std::move(devices)));
+    }
+    return adapters;
+}
+
+} // namespace aspi

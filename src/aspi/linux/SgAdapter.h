@@ -1,0 +1,49 @@
+#pragma once
+// Real drives: every SCSI host with an MMC device (peripheral type 5) in
+// /sys/class/scsi_generic is a host adapter, numbered in host order. Requests
+// go through SG_IO on /dev/sgN (read-write) or /dev/srN, synchronously.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aspi/Layer.h"
+#include "aspi/linux/LinuxSystem.h"
+
+namespace aspi {
+
+constexpr unsigned kSgTimeoutMs = 10000;   // SG_IO time-out of one request
+
+struct CSgDevice {
+    int m_Host = 0, m_Channel = 0, m_Target = 0, m_Lun = 0;
+    std::string m_Sg;                // "sg1"
+    std::string m_Sr;                // "sr0", or empty
+    std::string m_Vendor, m_Model, m_Revision;
+    uint8_t m_AnsiVersion = 0;
+    int m_Fd = -1;
+    std::string m_Node;              // the node m_Fd is open on
+    std::string m_Problem;           // why no node could be opened
+};
+
+class CSgAdapter : public CHostAdapter {
+public:
+    CSgAdapter(std::shared_ptr<ILinuxSystem> sys, std::string identifier, std::vector<CSgDevice> devices);
+    ~CSgAdapter() override;
+
+    std::string Identifier() const override { return m_identifier; }
+    uint8_t MaxTargets() const override;
+    uint8_t DeviceType(uint8_t target, uint8_t lun, uint8_t* type) override;
+    uint32_t Execute(SRB_ExecSCSICmd* srb) override;
+    uint32_t Reset(SRB_BusDeviceReset* srb) override;
+    const std::vector<CSgDevice>& Devices() const { return m_devices; }
+
+private:
+    CSgDevice* Find(uint8_t target, uint8_t lun);
+    std::shared_ptr<ILinuxSystem> m_sys;
+    std::string m_identifier;
+    std::vector<CSgDevice> m_devices;
+};
+
+// Scans sys's device tree; opens each device's node (nothing is written).
+std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys);
+
+} // namespace aspi

@@ -1,0 +1,406 @@
+// .cue sheets with their .bin files: reading into a disc image, and writing
+// a disc image back out.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "aspi/virtual/DiscImage.h"
+#include "aspi/virtual/VirtualHost.h"
+
+namespace aspi {
+
+namespace {
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Splits a line into words; a word in double quotes may hold blanks.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string w;
+        if (line[i] == '"') {
+            const size_t close = line.find('"', i + 1);
+            const size_t end = close == std::string::npos ? line.size() : close;
+            w = line.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                w += line[i++];
+        }
+        words.push_back(w);
+    }
+    return words;
+}
+
+// mm:ss:ff in blocks, or -1.
+long ParseMsf(const std::string& text)
+{
+    unsigned m = 0, s = 0, f = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u:%u:%u%c", &m, &s, &f, &tail) != 3 || s > 59 || f > 74 || m > 99)
+        return -1;
+    return static_cast<long>(m * 4500 + s * 75 + f);
+}
+
+std::string Msf(uint32_t blocks)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", blocks / 4500, (blocks / 75) % 60, blocks % 75);
+    return buf;
+}
+
+class CCueReader {
+public:
+    CCueReader(const std::string& path) : m_path(path), m_disc(std::make_shared<CDiscImage>()) {}
+
+    DiscPtr Read(std::string* error)
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        if (!in) {
+            *error = "cannot open " + m_path;
+            return nullptr;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            ++m_line;
+            if (m_line == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                line.erase(0, 3);
+            if (!Line(Words(line)))
+                return Fail(error);
+        }
+        if (!CloseFile() || !Finish())
+            return Fail(error);
+        return m_disc;
+    }
+
+private:
+    DiscPtr Fail(std::string* error)
+    {
+        *error = m_path + (m_line ? ", line " + std::to_string(m_line) : std::string()) + ": " + m_error;
+        return nullptr;
+    }
+    bool Error(const std::string& text)
+    {
+        m_error = text;
+        return false;
+    }
+
+    bool Line(const std::vector<std::string>& w)
+    {
+        if (w.empty())
+            return true;
+        const std::string key = Upper(w[0]);
+        if (key == "REM" || key == "TITLE" || key == "PERFORMER" || key == "SONGWRITER" || key == "CDTEXTFILE")
+            return true;
+        if (key == "FILE")
+            return File(w);
+        if (key == "TRACK")
+            return Track(w);
+        if (key == "INDEX")
+            return Index(w);
+        if (key == "PREGAP")
+            return Pregap(w);
+        if (key == "FLAGS")
+            return Flags(w);
+        if (key == "CATALOG") {
+            if (w.size() != 2 || w[1].size() != 13)
+                return Error("CATALOG needs a 13-digit number");
+            m_disc->m_Catalog = w[1];
+            return true;
+        }
+        if (key == "ISRC") {
+            if (!m_track || w.size() != 2 || w[1].size() != 12)
+                return Error("ISRC needs a track and a 12-character code");
+            m_disc->m_Tracks.back().m_Isrc = w[1];
+            return true;
+        }
+        if (key == "POSTGAP")
+            return Error("POSTGAP is not supported");
+        return Error("unknown command \"" + w[0] + "\"");
+    }
+
+    bool File(const std::vector<std::string>& w)
+    {
+        if (w.size() != 3)
+            return Error("FILE needs a file name and a type");
+        if (Upper(w[2]) != "BINARY")
+            return Error("file type " + w[2] + " is not supported (only BINARY)");
+        if (!CloseFile())
+            return false;
+        std::string name = w[1];
+        const std::string path = name.empty() || name[0] == '/' ? name : FolderOf(m_path) + name;
+        std::string why;
+        m_file = CFileSource::Open(path, &why);
+        if (!m_file)
+            return Error(why);
+        m_fileBlocks = static_cast<uint32_t>(std::min<uint64_t>(m_file->Size() / kBlockBytes, 0xFFFFFFu));
+        m_fileDisc = m_discEnd;
+        m_runStart = 0;
+        m_lastIndex = 0;   // index times count from the start of each file
+        return true;
+    }
+
+    bool CloseFile()
+    {
+        if (!m_file)
+            return true;
+        AddRun(m_fileBlocks);
+        m_discEnd = m_fileDisc + m_fileBlocks;
+        m_file.reset();
+        return true;
+    }
+
+    void AddRun(uint32_t upTo)
+    {
+        if (upTo > m_runStart)
+            m_disc->m_Segments.push_back({m_fileDisc + m_runStart, upTo - m_runStart, m_file,
+                                          static_cast<uint64_t>(m_runStart) * kBlockBytes});
+        m_runStart = upTo;
+    }
+
+    bool Track(const std::vector<std::string>& w)
+    {
+        if (!m_file)
+            return Error("TRACK before any FILE");
+        if (w.size() != 3)
+            return Error("TRACK needs a number and a mode");
+        if (m_track && !m_haveIndex1)
+            return Error("track " + std::to_string(m_disc->m_Tracks.back().m_Number) + " has no INDEX 01");
+        const int number = std::atoi(w[1].c_str());
+        const int expected = m_disc->m_Tracks.empty() ? number : m_disc->m_Tracks.back().m_Number + 1;
+        if (number < 1 || number > 99 || number != expected)
+            return Error("track number " + w[1] + " is out of order");
+        const std::string mode = Upper(w[2]);
+        if (mode != "AUDIO" && mode != "MODE1/2352")
+            return Error("track mode " + w[2] + " is not supported (AUDIO or MODE1/2352)");
+        CDiscTrack t;
+        t.m_Number = static_cast<uint8_t>(number);
+        t.m_Audio = mode == "AUDIO";
+        t.m_Control = t.m_Audio ? 0x00 : 0x04;
+        m_disc->m_Tracks.push_back(t);
+        m_track = true;
+        m_haveIndex0 = m_haveIndex1 = false;
+        m_pregap = 0;
+        return true;
+    }
+
+    bool Pregap(const std::vector<std::string>& w)
+    {
+        if (!m_track || m_haveIndex0 || m_haveIndex1)
+            return Error("PREGAP belongs after TRACK and before its INDEX lines");
+        const long gap = w.size() == 2 ? ParseMsf(w[1]) : -1;
+        if (gap < 0)
+            return Error("PREGAP needs a time mm:ss:ff");
+        m_pregap = static_cast<uint32_t>(gap);
+        return true;
+    }
+
+    bool Flags(const std::vector<std::string>& w)
+    {
+        if (!m_track)
+            return Error("FLAGS before any TRACK");
+        CDiscTrack& t = m_disc->m_Tracks.back();
+        for (size_t i = 1; i < w.size(); ++i) {
+            const std::string f = Upper(w[i]);
+            if (f == "DCP")
+                t.m_Control |= 0x02;
+            else if (f == "PRE")
+                t.m_Control |= 0x01;
+            else if (f == "4CH")
+                t.m_Control |= 0x08;
+            else if (f != "SCMS")
+                return Error("unknown flag " + w[i]);
+        }
+        return true;
+    }
+
+    bool Index(const std::vector<std::string>& w)
+    {
+        if (!m_track)
+            return Error("INDEX before any TRACK");
+        const long at = w.size() == 3 ? ParseMsf(w[2]) : -1;
+        if (at < 0)
+            return Error("INDEX needs a number and a time mm:ss:ff");
+        const int number = std::atoi(w[1].c_str());
+        if (number < 0 || number > 99)
+            return Error("index number " + w[1] + " is out of range");
+        const auto pos = static_cast<uint32_t>(at);
+        if (pos >= m_fileBlocks)
+            return Error("INDEX " + w[1] + " " + w[2] + " lies beyond the end of the file");
+        if (pos < m_lastIndex)
+            return Error("INDEX " + w[1] + " " + w[2] + " goes backwards");
+        CDiscTrack& t = m_disc->m_Tracks.back();
+        if (!m_haveIndex0 && !m_haveIndex1 && m_pregap) {
+            // silence that no file holds goes in before this point of the file
+            AddRun(pos);
+            m_disc->m_Segments.push_back({m_fileDisc + pos, m_pregap, nullptr, 0});
+            m_fileDisc += m_pregap;
+            t.m_Index0 = m_fileDisc + pos - m_pregap;
+            t.m_PregapStored = false;
+            m_haveIndex0 = true;
+        }
+        if (number == 0) {
+            if (m_haveIndex0 || m_haveIndex1)
+                return Error("INDEX 00 must come first in its track");
+            t.m_Index0 = m_fileDisc + pos;
+            m_haveIndex0 = true;
+        } else if (number == 1) {
+            if (m_haveIndex1)
+                return Error("INDEX 01 given twice");
+            t.m_Start = m_fileDisc + pos;
+            if (!m_haveIndex0)
+                t.m_Index0 = t.m_Start;
+            m_haveIndex1 = true;
+        } else if (!m_haveIndex1) {
+            return Error("INDEX " + w[1] + " before INDEX 01");
+        }
+        m_lastIndex = pos;
+        return true;
+    }
+
+    bool Finish()
+    {
+        m_line = 0;
+        if (m_disc->m_Tracks.empty())
+            return Error("no tracks");
+        if (m_track && !m_haveIndex1)
+            return Error("the last track has no INDEX 01");
+        m_disc->m_LeadOut = m_discEnd;
+        const auto& tracks = m_disc->m_Tracks;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            const uint32_t next = i + 1 < tracks.size() ? tracks[i + 1].m_Index0 : m_disc->m_LeadOut;
+            if (next <= tracks[i].m_Start)
+                return Error("track " + std::to_string(tracks[i].m_Number) + " is empty");
+        }
+        return true;
+    }
+
+    std::string m_path;
+    std::shared_ptr<CDiscImage> m_disc;
+    std::string m_error;
+    int m_line = 0;
+    std::shared_ptr<CFileSource> m_file;
+    uint32_t m_fileBlocks = 0;
+    uint32_t m_fileDisc = 0;     // disc LBA of the file's block 0 (moved on by unstored pregaps)
+    uint32_t m_runStart = 0;     // file block where the current run of stored blocks starts
+    uint32_t m_discEnd = 0;
+    uint32_t m_lastIndex = 0;
+    uint32_t m_pregap = 0;
+    bool m_track = false;        // a TRACK of the current file is open
+    bool m_haveIndex0 = false, m_haveIndex1 = false;
+};
+
+} // namespace
+
+DiscPtr LoadCueSheet(const std::string& cuePath, std::string* error)
+{
+    std::string ignored;
+    CCueReader reader(cuePath);
+    return reader.Read(error ? error : &ignored);
+}
+
+int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::string* error)
+{
+    std::string ignored;
+    std::string& why = error ? *error : ignored;
+    if (disc.m_Tracks.empty()) {
+        why = "the disc has no tracks";
+        return -1;
+    }
+    const size_t dot = cuePath.rfind('.');
+    const size_t slash = cuePath.rfind('/');
+    const std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? cuePath.substr(0, dot) : cuePath;
+    const std::string binPath = base + ".bin";
+    const std::string binName = binPath.substr(binPath.rfind('/') == std::string::npos ? 0 : binPath.rfind('/') + 1);
+
+    std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
+    if (!bin) {
+        why = "cannot write " + binPath;
+        return -1;
+    }
+    std::ostringstream cue;
+    if (!disc.m_Catalog.empty())
+        cue << "CATALOG " << disc.m_Catalog << "\r\n";
+    cue << "FILE \"" << binName << "\" BINARY\r\n";
+    uint32_t fileBlock = 0;   // blocks written so far
+    std::vector<uint8_t> buffer(static_cast<size_t>(64) * kBlockBytes);
+    auto copy = [&](uint32_t from, uint32_t to) {
+        for (uint32_t at = from; at < to;) {
+            const uint32_t n = std::min<uint32_t>(64, to - at);
+            if (!disc.ReadBlocks(at, n, buffer.data()))
+                return false;
+            bin.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(n) * kBlockBytes);
+            at += n;
+            fileBlock += n;
+        }
+        return static_cast<bool>(bin);
+    };
+    for (size_t i = 0; i < disc.m_Tracks.size(); ++i) {
+        const CDiscTrack& t = disc.m_Tracks[i];
+        const uint32_t next = i + 1 < disc.m_Tracks.size() ? disc.m_Tracks[i + 1].m_Index0 : disc.m_LeadOut;
+        char head[32];
+        std::snprintf(head, sizeof head, "  TRACK %02u %s\r\n", t.m_Number, t.m_Audio ? "AUDIO" : "MODE1/2352");
+        cue << head;
+        std::string flags;
+        if (t.m_Control & 0x02)
+            flags += " DCP";
+        if (t.m_Control & 0x01)
+            flags += " PRE";
+        if (t.m_Control & 0x08)
+            flags += " 4CH";
+        if (!flags.empty())
+            cue << "    FLAGS" << flags << "\r\n";
+        if (!t.m_Isrc.empty())
+            cue << "    ISRC " << t.m_Isrc << "\r\n";
+        if (t.m_Start > t.m_Index0) {
+            if (t.m_PregapStored) {
+                cue << "    INDEX 00 " << Msf(fileBlock) << "\r\n";
+                if (!copy(t.m_Index0, t.m_Start))
+                    break;
+            } else {
+                cue << "    PREGAP " << Msf(t.m_Start - t.m_Index0) << "\r\n";
+            }
+        }
+        cue << "    INDEX 01 " << Msf(fileBlock) << "\r\n";
+        if (!copy(t.m_Start, next)) {
+            why = "cannot write " + binPath;
+            return -1;
+        }
+    }
+    bin.close();
+    if (!bin) {
+        why = "cannot write " + binPath;
+        return -1;
+    }
+    std::ofstream out(cuePath, std::ios::binary | std::ios::trunc);
+    out << cue.str();
+    out.close();
+    if (!out) {
+        why = "cannot write " + cuePath;
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace aspi

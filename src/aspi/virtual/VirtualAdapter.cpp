@@ -1,0 +1,139 @@
+#include "aspi/virtual/VirtualAdapter.h"
+
+#include <cstring>
+
+#include "platform/Clock.h"
+
+namespace aspi {
+
+CVirtualAdapter::CVirtualAdapter(std::string identifier) : m_identifier(std::move(identifier))
+{
+    m_worker = std::thread([this] { Run(); });
+}
+
+CVirtualAdapter::~CVirtualAdapter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        for (auto& d : m_drives)
+            d.second->HoldCompletions(false);
+    }
+    m_cv.notify_all();
+    m_worker.join();
+}
+
+bool CVirtualAdapter::Attach(uint8_t target, uint8_t lun, DrivePtr drive)
+{
+    if (target > 7 || lun > 7 || !drive)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_drives[{target, lun}] = std::move(drive);
+    return true;
+}
+
+DrivePtr CVirtualAdapter::DriveAt(uint8_t target, uint8_t lun) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_drives.find({target, lun});
+    return it == m_drives.end() ? nullptr : it->second;
+}
+
+int CVirtualAdapter::NextFreeTarget() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (uint8_t t = 0; t < 8; ++t) {
+        bool used = false;
+        for (const auto& d : m_drives)
+            used = used || d.first.first == t;
+        if (!used)
+            return t;
+    }
+    return -1;
+}
+
+uint8_t CVirtualAdapter::DeviceType(uint8_t target, uint8_t lun, uint8_t* type)
+{
+    if (!DriveAt(target, lun))
+        return SS_NO_DEVICE;
+    *type = DTYPE_CDROM;
+    return SS_COMP;
+}
+
+uint32_t CVirtualAdapter::Execute(SRB_ExecSCSICmd* srb)
+{
+    DrivePtr drive = DriveAt(srb->SRB_Target, srb->SRB_Lun);
+    if (!drive)
+        return srb->SRB_Status = SS_NO_DEVICE;
+    Job job;
+    job.m_Drive = drive;
+    job.m_Srb = srb;
+    CCommand& c = job.m_Command;
+    std::memcpy(c.m_Cdb, srb->CDBByte, srb->SRB_CDBLen);
+    c.m_CdbLen = srb->SRB_CDBLen;
+    c.m_Flags = srb->SRB_Flags;
+    c.m_BufLen = srb->SRB_BufLen;
+    const uint8_t opcode = srb->CDBByte[0];
+    if ((opcode == 0x15 || opcode == 0x55) && srb->SRB_BufPointer)   // the parameter list, taken now
+        c.m_DataOut.assign(srb->SRB_BufPointer, srb->SRB_BufPointer + srb->SRB_BufLen);
+    srb->SRB_Status = SS_PENDING;
+    job.m_Ticket = CPendingRequests::Instance().Register(srb);
+    Queue(std::move(job));
+    return SS_PENDING;
+}
+
+uint32_t CVirtualAdapter::Reset(SRB_BusDeviceReset* srb)
+{
+    DrivePtr drive = DriveAt(srb->SRB_Target, srb->SRB_Lun);
+    if (!drive)
+        return srb->SRB_Status = SS_NO_DEVICE;
+    Job job;
+    job.m_Drive = drive;
+    job.m_Srb = srb;
+    job.m_Reset = true;
+    srb->SRB_Status = SS_PENDING;
+    job.m_Ticket = CPendingRequests::Instance().Register(srb);
+    Queue(std::move(job));
+    return SS_PENDING;
+}
+
+void CVirtualAdapter::Queue(Job job)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_cv.notify_all();
+}
+
+void CVirtualAdapter::Run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_stop)
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (job.m_Reset) {
+            job.m_Drive->Reset();
+            job.m_Drive->WaitWhileHeld();
+            auto* srb = static_cast<SRB_BusDeviceReset*>(job.m_Srb);
+            CPendingRequests::Instance().Complete(job.m_Ticket, [srb] { FinishReset(srb, SS_COMP); });
+            continue;
+        }
+        CResult result = job.m_Drive->Execute(job.m_Command);
+        if (result.m_Never)
+            continue;   // stays pending: nothing is ever written
+        if (result.m_DelayMs)
+            platform::GetClock().Sleep(result.m_DelayMs);
+        job.m_Drive->WaitWhileHeld();
+        auto* srb = static_cast<SRB_ExecSCSICmd*>(job.m_Srb);
+        CPendingRequests::Instance().Complete(job.m_Ticket, [srb, &result] { WriteResult(srb, result); });
+    }
+}
+
+} // namespace aspi

@@ -1,0 +1,51 @@
+#pragma once
+// A host adapter of virtual drives. Requests complete on the adapter's own
+// worker thread, in the order they came.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "aspi/Layer.h"
+#include "aspi/virtual/VirtualDrive.h"
+
+namespace aspi {
+
+class CVirtualAdapter : public CHostAdapter {
+public:
+    explicit CVirtualAdapter(std::string identifier = "VIRTUAL");
+    ~CVirtualAdapter() override;
+
+    // Places a drive at target/lun (replacing one there). False when the
+    // address is outside 0-7.
+    bool Attach(uint8_t target, uint8_t lun, DrivePtr drive);
+    DrivePtr DriveAt(uint8_t target, uint8_t lun) const;
+    int NextFreeTarget() const;
+
+    std::string Identifier() const override { return m_identifier; }
+    uint8_t DeviceType(uint8_t target, uint8_t lun, uint8_t* type) override;
+    uint32_t Execute(SRB_ExecSCSICmd* srb) override;
+    uint32_t Reset(SRB_BusDeviceReset* srb) override;
+
+private:
+    struct Job {
+        uint64_t m_Ticket = 0;
+        void* m_Srb = nullptr;
+        bool m_Reset = false;
+        DrivePtr m_Drive;
+        CCommand m_Command;
+    };
+    void Run();
+    void Queue(Job job);
+
+    std::string m_identifier;
+    mutable std::mutex m_mutex;
+    std::map<std::pair<uint8_t, uint8_t>, DrivePtr> m_drives;
+    std::condition_variable m_cv;
+    std::deque<Job> m_jobs;
+    bool m_stop = false;
+    std::thread m_worker;
+};
+
+} // namespace aspi

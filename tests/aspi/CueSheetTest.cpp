@@ -1,0 +1,209 @@
+// .cue/.bin images: the demo-disc tool's round trip, cue features, and
+// malformed sheets.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+
+#include "AspiTestUtil.h"
+#include "aspi/virtual/DiscImage.h"
+#include "platform/Library.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void ExpectSameDisc(const aspi::CDiscImage& a, const aspi::CDiscImage& b)
+{
+    ASSERT_EQ(a.m_Tracks.size(), b.m_Tracks.size());
+    for (size_t i = 0; i < a.m_Tracks.size(); ++i) {
+        EXPECT_EQ(a.m_Tracks[i].m_Number, b.m_Tracks[i].m_Number) << i;
+        EXPECT_EQ(a.m_Tracks[i].m_Audio, b.m_Tracks[i].m_Audio) << i;
+        EXPECT_EQ(a.m_Tracks[i].m_Control, b.m_Tracks[i].m_Control) << i;
+        EXPECT_EQ(a.m_Tracks[i].m_Index0, b.m_Tracks[i].m_Index0) << i;
+        EXPECT_EQ(a.m_Tracks[i].m_Start, b.m_Tracks[i].m_Start) << i;
+    }
+    ASSERT_EQ(a.m_LeadOut, b.m_LeadOut);
+    Bytes x(1000 * aspi::kBlockBytes), y(x.size());
+    for (uint32_t lba = 0; lba < a.m_LeadOut; lba += 1000) {
+        const uint32_t n = std::min<uint32_t>(1000, a.m_LeadOut - lba);
+        ASSERT_TRUE(a.ReadBlocks(lba, n, x.data()));
+        ASSERT_TRUE(b.ReadBlocks(lba, n, y.data()));
+        ASSERT_TRUE(x == y) << "blocks from " << lba;
+    }
+}
+
+Bytes Toc(aspi::DiscPtr disc)
+{
+    aspi::CVirtualHost host;
+    host.AddDrive(std::move(disc));
+    aspi::CScopedConfiguration config(host);
+    CRequest r;
+    EXPECT_EQ(r.Run({0x43, 0, 0, 0, 0, 0, 0, 0x03, 0x24, 0}, 804), SS_COMP);
+    return r.Data(4 + 8 * (r.m_Buf[3] - r.m_Buf[2] + 2));
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class CueSheet : public ::testing::Test {
+protected:
+    std::string Path(const char* name) const { return m_dir.path().toStdString() + "/" + name; }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CueSheet, DemoDiscRoundTrip)
+{
+    aspi::DiscPtr demo = aspi::MakeDemoDisc(true);
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*demo, Path("demo.cue"), &error), 0) << error;
+    aspi::DiscPtr loaded = aspi::LoadCueSheet(Path("demo.cue"), &error);
+    ASSERT_TRUE(loaded) << error;
+    ExpectSameDisc(*demo, *loaded);
+    EXPECT_EQ(Toc(demo), Toc(loaded));
+    EXPECT_FALSE(loaded->m_Tracks[4].m_PregapStored) << "the session gap is a PREGAP, not file data";
+}
+
+TEST_F(CueSheet, ToolWritesAGeneratedDiscThatLoadsBack)
+{
+    const std::string tool = platform::ExecutableDir() + "kalvo-mkdisc";
+    const std::string cmd = "'" + tool + "' --tracks 3 --seconds 2 --data-seconds 1 '" + Path("gen.cue") + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string error;
+    aspi::DiscPtr loaded = aspi::LoadCueSheet(Path("gen.cue"), &error);
+    ASSERT_TRUE(loaded) << error;
+    ExpectSameDisc(*aspi::MakeGeneratedDisc(3, 150, 75), *loaded);
+
+    const std::string demo = "'" + tool + "' '" + Path("demo.cue") + "' >/dev/null";
+    ASSERT_EQ(std::system(demo.c_str()), 0);
+    loaded = aspi::LoadCueSheet(Path("demo.cue"), &error);
+    ASSERT_TRUE(loaded) << error;
+    ExpectSameDisc(*aspi::MakeDemoDisc(false), *loaded);
+
+    const std::string bad = "'" + tool + "' --tracks 0 --seconds 2 '" + Path("x.cue") + "' 2>/dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+}
+
+TEST_F(CueSheet, SeveralFilesPregapFlagsAndCodes)
+{
+    std::string a(100 * aspi::kBlockBytes, '\x11'), b(100 * aspi::kBlockBytes, '\x22');
+    WriteFile(Path("a.bin"), a);
+    WriteFile(Path("b b.bin"), b);
+    WriteFile(Path("disc.cue"),
+              "REM a comment\r\n"
+              "CATALOG 0123456789012\r\n"
+              "PERFORMER \"Someone\"\r\n"
+              "FILE \"a.bin\" BINARY\r\n"
+              "  TRACK 01 AUDIO\r\n"
+              "    FLAGS DCP PRE\r\n"
+              "    ISRC USABC9912345\r\n"
+              "    INDEX 01 00:00:00\r\n"
+              "  TRACK 02 AUDIO\r\n"
+              "    INDEX 00 00:01:00\r\n"
+              "FILE \"b b.bin\" BINARY\r\n"
+              "    INDEX 01 00:00:00\r\n"
+              "  TRACK 03 AUDIO\r\n"
+              "    PREGAP 00:00:30\r\n"
+              "    INDEX 01 00:00:50\r\n");
+    std::string error;
+    aspi::DiscPtr disc = aspi::LoadCueSheet(Path("disc.cue"), &error);
+    ASSERT_TRUE(disc) << error;
+    ASSERT_EQ(disc->m_Tracks.size(), 3u);
+    EXPECT_EQ(disc->m_Tracks[0].m_Control, 0x03);
+    EXPECT_EQ(disc->m_Tracks[1].m_Index0, 75u);
+    EXPECT_EQ(disc->m_Tracks[1].m_Start, 100u);
+    EXPECT_EQ(disc->m_Tracks[2].m_Index0, 150u);
+    EXPECT_EQ(disc->m_Tracks[2].m_Start, 180u);
+    EXPECT_EQ(disc->m_LeadOut, 230u);
+    Bytes block(aspi::kBlockBytes);
+    const struct {
+        uint32_t m_Lba;
+        uint8_t m_Byte;
+    } expect[] = {{0, 0x11}, {99, 0x11}, {100, 0x22}, {149, 0x22}, {150, 0}, {179, 0}, {180, 0x22}, {229, 0x22}};
+    for (const auto& e : expect) {
+        ASSERT_TRUE(disc->ReadBlocks(e.m_Lba, 1, block.data()));
+        EXPECT_EQ(block[0], e.m_Byte) << e.m_Lba;
+        EXPECT_EQ(block[2351], e.m_Byte) << e.m_Lba;
+    }
+    // catalogue number and ISRC through READ SUB-CHANNEL
+    aspi::CVirtualHost host;
+    host.AddDrive(disc);
+    aspi::CScopedConfiguration config(host);
+    CRequest r;
+    ASSERT_EQ(r.Run({0x42, 0, 0x40, 2, 0, 0, 0, 0, 24, 0}, 24), SS_COMP);
+    EXPECT_EQ(r.m_Buf[8], 0x80);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&r.m_Buf[9]), 13), "0123456789012");
+    ASSERT_EQ(r.Run({0x42, 0, 0x40, 3, 0, 0, 1, 0, 24, 0}, 24), SS_COMP);
+    EXPECT_EQ(r.m_Buf[5], 0x13);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&r.m_Buf[9]), 12), "USABC9912345");
+}
+
+TEST_F(CueSheet, MalformedSheetsGiveAClearMessage)
+{
+    WriteFile(Path("t.bin"), std::string(10 * aspi::kBlockBytes, '\0'));
+    const struct {
+        const char* m_Text;
+        const char* m_Message;
+    } cases[] = {
+        {"TRACK 01 AUDIO\n", "line 1: TRACK before any FILE"},
+        {"FILE \"none.bin\" BINARY\n", "line 1: cannot open"},
+        {"FILE \"t.bin\" WAVE\n", "line 1: file type WAVE is not supported"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 MODE2/2352\n", "line 2: track mode MODE2/2352 is not supported"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:01:00\n", "line 3: INDEX 01 00:01:00 lies beyond the end of the file"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:61:00\n", "line 3: INDEX needs a number and a time mm:ss:ff"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\n", "line 4: track number 03 is out of order"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:05\nTRACK 02 AUDIO\nINDEX 01 00:00:02\n", "line 5: INDEX 01 00:00:02 goes backwards"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nTRACK 02 AUDIO\n", "line 3: track 1 has no INDEX 01"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\n", "the last track has no INDEX 01"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:02:00\n", "line 4: POSTGAP is not supported"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 00 00:00:01\n", "line 4: INDEX 00 must come first"},
+        {"", "no tracks"},
+        {"\x7f\x45\x4c\x46\x02\x01\x01\n\x00\x00\xff", "line 1: unknown command"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Path("bad.cue"), c.m_Text);
+        std::string error;
+        EXPECT_EQ(aspi::LoadCueSheet(Path("bad.cue"), &error), nullptr) << c.m_Text;
+        EXPECT_NE(error.find(c.m_Message), std::string::npos) << error;
+        EXPECT_EQ(error.find(Path("bad.cue")), 0u) << error;
+    }
+    std::string error;
+    EXPECT_EQ(aspi::LoadCueSheet(Path("missing.cue"), &error), nullptr);
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST(DemoDisc, SilenceAroundDistinctMusic)
+{
+    aspi::DiscPtr demo = aspi::MakeDemoDisc(false);
+    ASSERT_EQ(demo->m_Tracks.size(), 4u);
+    auto energy = [&](uint32_t lba, uint32_t count) {
+        Bytes b(count * aspi::kBlockBytes);
+        EXPECT_TRUE(demo->ReadBlocks(lba, count, b.data()));
+        double sum = 0;
+        for (size_t i = 0; i + 1 < b.size(); i += 2) {
+            const int16_t s = static_cast<int16_t>(b[i] | (b[i + 1] << 8));
+            sum += double(s) * s;
+        }
+        return sum / (b.size() / 2);
+    };
+    std::vector<Bytes> middles;
+    for (size_t i = 0; i < demo->m_Tracks.size(); ++i) {
+        const aspi::CDiscTrack& t = demo->m_Tracks[i];
+        const uint32_t end = i + 1 < demo->m_Tracks.size() ? demo->m_Tracks[i + 1].m_Index0 : demo->m_LeadOut;
+        EXPECT_EQ(energy(t.m_Index0, t.m_Start - t.m_Index0 + 40), 0.0) << "lead-in of track " << i + 1;
+        EXPECT_EQ(energy(end - 40, 40), 0.0) << "tail of track " << i + 1;
+        EXPECT_GT(energy(t.m_Start + 60, 60), 1e5) << "music in track " << i + 1;
+        Bytes m(aspi::kBlockBytes);
+        demo->ReadBlocks(t.m_Start + 100, 1, m.data());
+        middles.push_back(m);
+    }
+    for (size_t i = 1; i < middles.size(); ++i)
+        EXPECT_NE(middles[i], middles[0]);
+    ExpectSameDisc(*demo, *aspi::MakeDemoDisc(false));   // deterministic
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The SG_IO backend against a fake device tree and fake ioctl answers.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <scsi/sg.h>
+
+#include "AspiTestUtil.h"
+#include "aspi/Layer.h"
+#include "aspi/linux/SgAdapter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class CFakeSystem : public aspi::ILinuxSystem {
+public:
+    // A device under /sys/class/scsi_generic/<sg> at host:channel:target:lun.
+    void AddDevice(const std::string& sg, const std::string& hctl, int type, const std::string& sr = "",
+                   const std::string& vendor = "PLEXTOR", const std::string& model = "CD-R   PX-W4012A")
+    {
+        const std::string dir = "/sys/class/scsi_generic/" + sg + "/device";
+        m_dirs["/sys/class/scsi_generic/"].push_back(sg);
+        m_links[dir] = "../../../devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/" + hctl;
+        m_files[dir + "/type"] = std::to_string(type) + "\n";
+        m_files[dir + "/vendor"] = vendor + "\n";
+        m_files[dir + "/model"] = model + "\n";
+        m_files[dir + "/rev"] = "1.01\n";
+        m_files[dir + "/scsi_level"] = "6\n";
+        if (!sr.empty())
+            m_dirs[dir + "/block"].push_back(sr);
+        m_opens["/dev/" + sg] = m_nextFd++;
+        if (!sr.empty())
+            m_opens["/dev/" + sr] = m_nextFd++;
+    }
+    void SetHostName(int host, const std::string& name)
+    {
+        m_files["/sys/class/scsi_host/host" + std::to_string(host) + "/proc_name"] = name + "\n";
+    }
+
+    std::vector<std::string> ListDir(const std::string& path) override
+    {
+        auto it = m_dirs.find(path);
+        return it == m_dirs.end() ? std::vector<std::string>() : it->second;
+    }
+    bool ReadText(const std::string& path, std::string* text) override
+    {
+        auto it = m_files.find(path);
+        if (it == m_files.end())
+            return false;
+        *text = it->second;
+        return true;
+    }
+    bool ReadLink(const std::string& path, std::string* target) override
+    {
+        auto it = m_links.find(path);
+        if (it == m_links.end())
+            return false;
+        *target = it->second;
+        return true;
+    }
+    int Open(const std::string& path, int flags) override
+    {
+        m_openFlags[path] = flags;
+        auto it = m_opens.find(path);
+        return it == m_opens.end() ? -ENOENT : it->second;
+    }
+    int Ioctl(int fd, unsigned long request, void* arg) override
+    {
+        if (request != SG_IO)
+            return -EINVAL;
+        auto* h = static_cast<sg_io_hdr_t*>(arg);
+        m_lastFd = fd;
+        m_last = *h;
+        m_lastCdb.assign(h->cmdp, h->cmdp + h->cmd_len);
+        return m_answer ? m_answer(h) : 0;
+    }
+    void Close(int fd) override { m_closed.push_back(fd); }
+    std::string GroupOf(const std::string&) override { return "cdrom"; }
+
+    std::map<std::string, std::vector<std::string>> m_dirs;
+    std::map<std::string, std::string> m_files, m_links;
+    std::map<std::string, int> m_opens, m_openFlags;
+    int m_nextFd = 10;
+    std::function<int(sg_io_hdr_t*)> m_answer;
+    sg_io_hdr_t m_last {};
+    Bytes m_lastCdb;
+    int m_lastFd = -1;
+    std::vector<int> m_closed;
+};
+
+class LinuxBackend : public ::testing::Test {
+protected:
+    void Install()
+    {
+        m_host = std::make_unique<aspi::CVirtualHost>();
+        m_host->AddLinuxAdapters(m_sys);
+        m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
+    }
+    void TearDown() override
+    {
+        m_config.reset();
+        aspi::ClearMessages();
+    }
+    std::string Identifier(uint8_t ha)
+    {
+        SRB_HAInquiry inq {};
+        inq.SRB_HaId = ha;
+        EXPECT_EQ(aspi::SendCommand(&inq), SS_COMP);
+        return std::string(reinterpret_cast<char*>(inq.HA_Identifier), 16);
+    }
+    uint8_t DeviceType(uint8_t ha, uint8_t target, uint8_t lun)
+    {
+        SRB_GDEVBlock g {};
+        g.SRB_Cmd = SC_GET_DEV_TYPE;
+        g.SRB_HaId = ha;
+        g.SRB_Target = target;
+        g.SRB_Lun = lun;
+        const uint32_t status = aspi::SendCommand(&g);
+        return status == SS_COMP ? g.SRB_DeviceType : static_cast<uint8_t>(0xF0 | status);
+    }
+
+    std::shared_ptr<CFakeSystem> m_sys = std::make_shared<CFakeSystem>();
+    std::unique_ptr<aspi::CVirtualHost> m_host;
+    std::unique_ptr<aspi::CScopedConfiguration> m_config;
+    CRequest m_r;
+};
+
+TEST_F(LinuxBackend, AdaptersInHostOrderWithTargetsAndLunsFromSysfs)
+{
+    m_sys->AddDevice("sg0", "3:0:0:0", 5, "sr1");
+    m_sys->AddDevice("sg1", "1:0:3:0", 5, "sr0");
+    m_sys->AddDevice("sg2", "1:0:0:0", 0);          // a disk: not listed
+    m_sys->AddDevice("sg10", "1:0:4:1", 5);
+    m_sys->SetHostName(1, "ahci");
+    Install();
+    ASSERT_EQ(aspi::GetSupportInfo(), 0x0103u) << "host 1, host 3, then VIRTUAL";
+    EXPECT_EQ(Identifier(0), "ahci            ");
+    EXPECT_EQ(Identifier(1), "host3           ");
+    EXPECT_EQ(Identifier(2), "VIRTUAL         ");
+    EXPECT_EQ(DeviceType(0, 3, 0), DTYPE_CDROM);
+    EXPECT_EQ(DeviceType(0, 4, 1), DTYPE_CDROM);
+    EXPECT_EQ(DeviceType(0, 0, 0), 0xF0 | SS_NO_DEVICE);
+    EXPECT_EQ(DeviceType(1, 0, 0), DTYPE_CDROM);
+    EXPECT_EQ(m_sys->m_openFlags["/dev/sg1"], O_RDWR | O_NONBLOCK);
+    // requests for host 1 target 3 go to sg1's node
+    ASSERT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0, 0x48, 3, 0), SS_COMP);
+    EXPECT_EQ(m_sys->m_lastFd, m_sys->m_opens["/dev/sg1"]);
+    m_config.reset();
+    m_host.reset();
+    EXPECT_EQ(m_sys->m_closed.size(), 3u) << "nodes are closed with the configuration";
+}
+
+TEST_F(LinuxBackend, SgIoHeaderForEachDataDirection)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
+    Install();
+    struct Case {
+        const char* m_Name;
+        Bytes m_Cdb;
+        uint32_t m_Len;
+        uint8_t m_Flags;
+        int m_Direction;
+    } cases[] = {
+        {"INQUIRY, data in", {0x12, 0, 0, 0, 56, 0}, 56, 0x48, SG_DXFER_FROM_DEV},
+        {"MODE SELECT, data out", {0x15, 0, 0, 0, 12, 0}, 12, 0x50, SG_DXFER_TO_DEV},
+        {"TEST UNIT READY, no data", {0, 0, 0, 0, 0, 0}, 0, 0x48, SG_DXFER_NONE},
+        {"READ CD, data in", {0xBE, 0, 0, 0, 0, 150, 0, 0, 27, 0x10, 0, 0}, 63504, 0x48, SG_DXFER_FROM_DEV},
+        {"MODE SELECT(10), no direction flag", {0x55, 0, 0, 0, 0, 0, 0, 0, 16, 0}, 16, 0x40, SG_DXFER_TO_DEV},
+    };
+    for (const Case& c : cases) {
+        m_r.Prepare({}, c.m_Len, c.m_Flags);
+        m_r.m_Srb.SRB_CDBLen = static_cast<uint8_t>(c.m_Cdb.size());
+        std::copy(c.m_Cdb.begin(), c.m_Cdb.end(), m_r.m_Srb.CDBByte);
+        EXPECT_EQ(m_r.Send(), SS_COMP) << c.m_Name << ": real drives complete at once";
+        const sg_io_hdr_t& h = m_sys->m_last;
+        EXPECT_EQ(h.interface_id, 'S') << c.m_Name;
+        EXPECT_EQ(h.dxfer_direction, c.m_Direction) << c.m_Name;
+        EXPECT_EQ(h.dxfer_len, c.m_Len) << c.m_Name;
+        EXPECT_EQ(h.dxferp, c.m_Len ? static_cast<void*>(m_r.m_Buf.data()) : nullptr) << c.m_Name;
+        EXPECT_EQ(m_sys->m_lastCdb, c.m_Cdb) << c.m_Name;
+        EXPECT_GE(h.mx_sb_len, SENSE_LEN) << c.m_Name;
+        EXPECT_NE(h.sbp, nullptr) << c.m_Name;
+        EXPECT_EQ(h.timeout, aspi::kSgTimeoutMs) << c.m_Name;
+        EXPECT_EQ(m_r.m_Srb.SRB_Status, SS_COMP) << c.m_Name;
+        EXPECT_TRUE(m_r.m_Event->IsSet()) << c.m_Name << ": the event is signalled as well";
+    }
+}
+
+TEST_F(LinuxBackend, CheckConditionGivesErrorWithSense)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5);
+    m_sys->m_answer = [](sg_io_hdr_t* h) {
+        const uint8_t sense[18] = {0x70, 0, 0x02, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x3A, 0x01, 0, 0, 0, 0};
+        std::memcpy(h->sbp, sense, sizeof sense);
+        h->sb_len_wr = sizeof sense;
+        h->status = 0x02;
+        h->masked_status = 0x01;
+        h->driver_status = 0x08;   // DRIVER_SENSE
+        return 0;
+    };
+    Install();
+    EXPECT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_ERR);
+    EXPECT_EQ(m_r.m_Srb.SRB_TargStat, STATUS_CHKCOND);
+    EXPECT_EQ(m_r.Sense(), 0x023A01u);
+    EXPECT_EQ(m_r.m_Srb.SenseArea[0], 0x70);
+    EXPECT_EQ(m_r.m_Srb.SenseArea[18], 0) << "no more than the sense length";
+}
+
+TEST_F(LinuxBackend, TimeOutLeavesTheRequestPending)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5);
+    for (int kind = 0; kind < 2; ++kind) {
+        m_sys->m_answer = [kind](sg_io_hdr_t* h) {
+            if (kind == 0)
+                h->host_status = 0x03;     // DID_TIME_OUT
+            else
+                h->driver_status = 0x06;   // DRIVER_TIMEOUT
+            return 0;
+        };
+        Install();
+        m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
+        EXPECT_EQ(m_r.Send(), SS_PENDING) << kind;
+        EXPECT_EQ(m_r.m_Srb.SRB_Status, SS_PENDING) << kind;
+        EXPECT_FALSE(m_r.m_Event->IsSet()) << kind;
+        m_config.reset();
+    }
+}
+
+TEST_F(LinuxBackend, UnreadableNodeIsListedWithAHint)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0", "HL-DT-ST", "DVDRAM GH24NSB0");
+    m_sys->m_opens["/dev/sg1"] = -EACCES;
+    m_sys->m_opens["/dev/sr0"] = -EACCES;
+    Install();
+    const std::vector<std::string> messages = aspi::Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "no permission for /dev/sg1: add the user to the group cdrom");
+    EXPECT_EQ(Identifier(0), "NO ACCESS sg1   ");
+    EXPECT_EQ(DeviceType(0, 0, 0), DTYPE_CDROM);
+    // INQUIRY comes from sysfs, so the drive shows its name; other requests fail
+    ASSERT_EQ(m_r.Run({0x12, 0, 0, 0, 56, 0}, 56), SS_COMP);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&m_r.m_Buf[8]), 28), "HL-DT-STDVDRAM GH24NSB0 1.01");
+    EXPECT_EQ(m_r.m_Buf[2], 5) << "scsi_level 6 is SPC-3";
+    EXPECT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_ERR);
+    EXPECT_EQ(m_sys->m_lastFd, -1) << "nothing was sent";
+}
+
+TEST_F(LinuxBackend, FallsBackToTheSrNode)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
+    m_sys->m_opens["/dev/sg1"] = -EACCES;
+    Install();
+    EXPECT_TRUE(aspi::Messages().empty());
+    ASSERT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_COMP);
+    EXPECT_EQ(m_sys->m_lastFd, m_sys->m_opens["/dev/sr0"]);
+    EXPECT_EQ(m_sys->m_openFlags["/dev/sr0"], O_RDONLY | O_NONBLOCK);
+}
+
+} // namespace

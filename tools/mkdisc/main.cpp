@@ -1,0 +1,84 @@
+// kalvo-mkdisc: writes the built-in demo disc, or a generated disc, as a
+// .cue sheet with its .bin file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "aspi/virtual/DiscImage.h"
+#include "aspi/virtual/VirtualHost.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: kalvo-mkdisc [--demo] [--data] OUT.cue\n"
+                 "       kalvo-mkdisc --tracks N --seconds S [--data-seconds D] OUT.cue\n"
+                 "  --demo            the built-in demo disc (the default)\n"
+                 "  --data            the demo disc with its data track (an enhanced CD)\n"
+                 "  --tracks N        N audio tracks (1-98) ...\n"
+                 "  --seconds S       ... of S seconds each\n"
+                 "  --data-seconds D  and a data track of D seconds after them\n"
+                 "Writes OUT.cue and OUT.bin beside it.\n");
+    return 2;
+}
+
+bool Number(const char* text, long lo, long hi, long* out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool data = false;
+    long tracks = 0, seconds = 0, dataSeconds = 0;
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--demo") {
+        } else if (a == "--data") {
+            data = true;
+        } else if (a == "--tracks" && hasValue) {
+            if (!Number(argv[++i], 1, 98, &tracks))
+                return std::fprintf(stderr, "kalvo-mkdisc: --tracks takes 1 to 98\n"), 2;
+        } else if (a == "--seconds" && hasValue) {
+            if (!Number(argv[++i], 1, 4440, &seconds))
+                return std::fprintf(stderr, "kalvo-mkdisc: --seconds takes 1 to 4440\n"), 2;
+        } else if (a == "--data-seconds" && hasValue) {
+            if (!Number(argv[++i], 1, 4440, &dataSeconds))
+                return std::fprintf(stderr, "kalvo-mkdisc: --data-seconds takes 1 to 4440\n"), 2;
+        } else if (a == "-h" || a == "--help") {
+            return Usage();
+        } else if (a[0] != '-' && out.empty()) {
+            out = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (out.empty() || (tracks > 0) != (seconds > 0) || (dataSeconds > 0 && tracks == 0))
+        return Usage();
+    if (tracks * seconds + dataSeconds > 80 * 60) {
+        std::fprintf(stderr, "kalvo-mkdisc: at most 80 minutes fit on a disc\n");
+        return 2;
+    }
+    aspi::DiscPtr disc = tracks > 0
+        ? aspi::MakeGeneratedDisc(static_cast<int>(tracks), static_cast<uint32_t>(seconds * 75),
+                                  static_cast<uint32_t>(dataSeconds * 75))
+        : aspi::MakeDemoDisc(data);
+    std::string error;
+    if (!disc || aspi::WriteCueSheet(*disc, out, &error) != 0) {
+        std::fprintf(stderr, "kalvo-mkdisc: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: %zu tracks, %u blocks\n", out.c_str(), disc->m_Tracks.size(), disc->m_LeadOut);
+    return 0;
+}
