@@ -14,7 +14,10 @@
 #include "app/AppFixture.h"
 #include "platform/Dialogs.h"
 #include "resources/resource.h"
+#include "aspi/aspi.h"
 #include "scsi/AspiBinding.h"
+#include <cstddef>
+#include <vector>
 #include "settings/Profile.h"
 #include "settings/SettingsTable.h"
 
@@ -29,12 +32,27 @@ QStringList Items(QMenu* menu)
     return items;
 }
 
-int g_sent = 0;
-uint32_t CountingPassThrough(void*)
+// Completes every request at once and keeps the command byte and CDB
+// opcode of each (0xFF for requests without a CDB).
+std::vector<std::pair<int, int>> g_requests;
+uint32_t CountingPassThrough(void* srb)
 {
-    ++g_sent;
-    return 0x01;
+    auto* block = static_cast<uint8_t*>(srb);
+    const int cmd = block[0];
+    g_requests.push_back({cmd, cmd == SC_EXEC_SCSI_CMD ? static_cast<SRB_ExecSCSICmd*>(srb)->CDBByte[0] : 0xFF});
+    block[offsetof(SRB_ExecSCSICmd, SRB_Status)] = SS_COMP;
+    return SS_COMP;
 }
+
+struct ScopedPassThrough {
+    PFN_SendASPI32Command saved = g_SendASPI32Command;
+    ScopedPassThrough()
+    {
+        g_requests.clear();
+        g_SendASPI32Command = &CountingPassThrough;
+    }
+    ~ScopedPassThrough() { g_SendASPI32Command = saved; }
+};
 
 } // namespace
 
@@ -121,14 +139,45 @@ TEST(FrameCommands, ResetLoadAndEjectDoNothingBeforeADriveWasChosen)
     StartedApp s;
     ASSERT_TRUE(s.Start());
     ASSERT_EQ(s.Doc().m_CDROMPresent, 0);
-    g_sent = 0;
-    const auto saved = g_SendASPI32Command;
-    g_SendASPI32Command = &CountingPassThrough;
+    ScopedPassThrough passThrough;
     for (int id : {ID_DEVICE_RESET, ID_FILE_LOAD_MEDIUM, ID_FILE_EJECT_MEDIUM, ID_FILE_CONVERT_WAV_MP3})
         s.Frame().Action(id)->trigger();
-    g_SendASPI32Command = saved;
-    EXPECT_EQ(g_sent, 0);
+    EXPECT_TRUE(g_requests.empty());
     EXPECT_TRUE(s.boxes.Boxes().empty());
+}
+
+TEST(FrameCommands, WithADriveTheySendTheirRequests)
+{
+    StartedApp s;
+    ASSERT_TRUE(s.Start());
+    s.Doc().m_CDROMPresent = 1;
+    s.Doc().m_SelectedDevice.m_HA = 0;
+    s.Doc().m_SelectedDevice.m_Target = 1;
+    s.Doc().m_SelectedDevice.m_LUN = 0;
+    ScopedPassThrough passThrough;
+
+    // The pause looks at the drive first (TEST UNIT READY, READ SUB-CHANNEL:
+    // nothing plays here), then START STOP UNIT.
+    const std::vector<std::pair<int, int>> pause = {{SC_EXEC_SCSI_CMD, 0x00}, {SC_EXEC_SCSI_CMD, 0x42}};
+    s.Frame().Action(ID_FILE_EJECT_MEDIUM)->trigger();
+    auto expected = pause;
+    expected.push_back({SC_EXEC_SCSI_CMD, 0x1B});
+    EXPECT_EQ(g_requests, expected);
+
+    g_requests.clear();
+    s.boxes.Answer(platform::IDYES);   // the drive's own question
+    s.Frame().Action(ID_DEVICE_RESET)->trigger();
+    EXPECT_EQ(g_requests, (std::vector<std::pair<int, int>>{{SC_RESET_DEV, 0xFF}}));
+    ASSERT_EQ(s.boxes.Boxes().size(), 2u);
+    EXPECT_EQ(s.boxes.Boxes()[1].text, QStringLiteral("Reset device successful."));
+    EXPECT_EQ(s.boxes.Boxes()[1].caption, QStringLiteral("Reset device"));
+    EXPECT_EQ(s.boxes.Boxes()[1].style, platform::MB_OK);
+
+    // Closing pauses the drive while the layer is ready.
+    g_requests.clear();
+    ASSERT_EQ(s.Doc().m_Aspi.m_Ready, 1);
+    s.Frame().close();
+    EXPECT_EQ(g_requests, pause);
 }
 
 TEST(QuickSelect, ChoosesTheTableEntryAndShowsItInPaneOne)
