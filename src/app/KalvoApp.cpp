@@ -43,6 +43,8 @@ bool CKalvoApp::InitInstance()
     // The profile lives under the company key.
     QCoreApplication::setOrganizationName(QStringLiteral("BRELLWICK"));
     QCoreApplication::setApplicationName(LoadStringResource(AFX_IDS_APP_TITLE));
+    QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kalvo"));
 
     // The document template: document, frame, view.
     m_pDoc = std::make_unique<CKalvoDoc>();

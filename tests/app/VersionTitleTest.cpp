@@ -28,6 +28,7 @@ TEST(Title, EmptyTitleGivesKalvoAndTheVersionInTheCaption)
     // ActivateFrame has set the empty title.
     EXPECT_EQ(s.Doc().GetTitle(), "KALVO " + version);
     EXPECT_EQ(s.Frame().windowTitle(), "KALVO " + version + " - Soundwell by Brellwick");
+    EXPECT_FALSE(s.Frame().windowIcon().pixmap(48, 48).isNull());   // icon 120
 
     s.Doc().SetTitle("42% recorded");
     EXPECT_EQ(s.Frame().windowTitle(), QStringLiteral("42% recorded - Soundwell by Brellwick"));
