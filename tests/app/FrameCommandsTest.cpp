@@ -264,6 +264,8 @@ TEST(Help, ContentsShowTheHelpPageAtItsContents)
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->source().fileName(), QStringLiteral("kalvo.html"));
+    EXPECT_EQ(help->source().fragment(), QStringLiteral("contents"));
+    EXPECT_FALSE(help->testAttribute(Qt::WA_QuitOnClose));
     const QString text = help->toPlainText();
     for (const char* topic : {"Table Of Content", "Record Selection", "trace window", "Select CD-ROM", "Options"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(topic))) << topic;
