@@ -108,6 +108,7 @@ private:
     uint32_t m_BlockLength = 2048;
     uint16_t m_Speed = 0xFFFF;
     double m_DelayCarry = 0;
+    uint32_t m_BufLen = 0;               // of the request being executed
 
     Play m_Play = Play::Idle;
     uint32_t m_PlayFrom = 0;             // position at m_PlayTick
