@@ -66,7 +66,7 @@ private:
 
     bool Accepts(uint8_t opcode) const;
     void LoadLocked();
-    bool MediumPresent() const { return m_Disc && !m_TrayOpen && !m_Faults.m_NoMedium; }
+    bool MediumPresent() const { return m_Disc && !m_Disc->m_Tracks.empty() && !m_TrayOpen && !m_Faults.m_NoMedium; }
     void UpdatePlay();
     uint32_t Position();
     uint8_t TakeAudioStatus();
