@@ -5,6 +5,8 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 BUILD_TYPE=$( [ -f build/CMakeCache.txt ] && sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' build/CMakeCache.txt || true )
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-cmake --build build
+# KALVO_JOBS limits the parallel build and test jobs (default: the CPU count).
+JOBS="${KALVO_JOBS:-$(nproc)}"
+cmake --build build -j "$JOBS"
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" "$@"

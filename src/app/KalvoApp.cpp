@@ -1,31 +1,96 @@
 #include "app/KalvoApp.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QStringList>
+#include <QTextBrowser>
+#include <QUrl>
 
-#include "kalvo_version.h"
+#include "app/AboutBox.h"
+#include "app/KalvoDoc.h"
+#include "app/MainFrame.h"
+#include "platform/Dialogs.h"
+#include "resources/Icons.h"
+#include "resources/Strings.h"
+#include "resources/resource.h"
+#include "view/KalvoView.h"
 
-CKalvoApp::CKalvoApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
+CKalvoApp::CKalvoApp() = default;
 
-QString CKalvoApp::VersionText()
+CKalvoApp::~CKalvoApp()
 {
-    // "1, 0, 0, 0" -> "01.00.00.00"
-    QStringList parts = QString(KALVO_VERSION_COMMAS).split(',');
-    QStringList out;
-    for (const QString& p : parts)
-        out << QString::asprintf("%02d", p.trimmed().toInt());
-    return out.join('.');
+    delete m_pHelp.data();
+    m_pFrame.reset();
+    m_pDoc.reset();
 }
 
-int CKalvoApp::Run()
+CKalvoView* CKalvoApp::View() const { return m_pFrame ? m_pFrame->GetActiveView() : nullptr; }
+
+QTextBrowser* CKalvoApp::HelpWindow() const { return m_pHelp.data(); }
+
+int CKalvoApp::Run(int& argc, char** argv)
 {
-    QApplication app(m_argc, m_argv);
-    QApplication::setOrganizationName("BRELLWICK");
-    QApplication::setApplicationName("KALVO");
-    QMainWindow frame;
-    frame.setWindowTitle("KALVO " + VersionText());
-    frame.resize(640, 480);
-    frame.show();
-    return app.exec();
+    m_pQtApp = std::make_unique<QApplication>(argc, argv);
+    if (!InitInstance())
+        return 1;
+    const int result = QApplication::exec();
+    delete m_pHelp.data();
+    m_pFrame.reset();
+    m_pDoc.reset();
+    return result;
+}
+
+bool CKalvoApp::InitInstance()
+{
+    // The profile lives under the company key.
+    QCoreApplication::setOrganizationName(QStringLiteral("BRELLWICK"));
+    QCoreApplication::setApplicationName(LoadStringResource(AFX_IDS_APP_TITLE));
+
+    // The document template: document, frame, view.
+    m_pDoc = std::make_unique<CKalvoDoc>();
+    m_pFrame = std::make_unique<CMainFrame>(*m_pDoc);
+    m_pDoc->m_pFrame = m_pFrame.get();
+    if (m_pFrame->OnCreate() != 0)
+        return false;
+    auto* view = new CKalvoView;
+    m_pFrame->SetView(view);
+    m_pFrame->SetAppCommandHandler([this](int id) { return OnAppCommand(id); });
+    m_pDoc->SetTitle(DocString(2));
+    view->OnInitialUpdate(m_pDoc.get());
+    m_pFrame->ActivateFrame();
+    return true;
+}
+
+bool CKalvoApp::OnAppCommand(int id)
+{
+    switch (id) {
+    case ID_HELP_CONTENTS:
+    case ID_HELP:
+        OnHelpContents();
+        return true;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CKalvoApp::OnHelpContents()
+{
+    if (!m_pHelp) {
+        m_pHelp = new QTextBrowser;
+        m_pHelp->setWindowTitle(LoadStringResource(AFX_IDS_APP_TITLE) + QStringLiteral(" Help"));
+        m_pHelp->setOpenExternalLinks(true);
+        m_pHelp->resize(620, 520);
+    }
+    m_pHelp->setSource(QUrl(QString::fromLatin1(kHelpPage)));
+    m_pHelp->scrollToAnchor(QString::fromLatin1(kHelpContentsAnchor));
+    m_pHelp->show();
+    m_pHelp->raise();
+    m_pHelp->activateWindow();
+}
+
+void CKalvoApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pDoc ? m_pDoc->m_strVersion : QString(), m_pFrame.get());
+    platform::RunModal(dlg);
 }

@@ -44,6 +44,8 @@ void ManualClock::SetNow(std::time_t t)
 bool ManualClock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                           const std::function<bool()>& ready, uint32_t timeoutMs)
 {
+    if (timeoutMs == 0) // a poll: no grace, no time passes
+        return ready();
     if (cv.wait_for(lock, std::chrono::milliseconds(m_graceMs.load()), ready))
         return true;
     Advance(timeoutMs);

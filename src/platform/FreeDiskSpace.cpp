@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <cerrno>
 
 namespace platform {
 
@@ -17,7 +18,7 @@ std::optional<DiskSpace> StatvfsQuery(const QString& folder)
     struct statvfs st {};
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (statvfs(path.constData(), &st) != 0)
-        return std::nullopt;
+        return std::nullopt; // errno set by statvfs
     DiskSpace space;
     space.freeBytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
     QString root = QStorageInfo(folder).rootPath();
@@ -30,9 +31,13 @@ std::optional<DiskSpace> StatvfsQuery(const QString& folder)
 }
 } // namespace
 
-std::optional<DiskSpace> GetDiskFreeSpace(const QString& folder)
+std::optional<DiskSpace> GetDiskFreeSpace(const QString& folder, int* error)
 {
-    return g_query ? g_query(folder) : StatvfsQuery(folder);
+    errno = 0;
+    std::optional<DiskSpace> space = g_query ? g_query(folder) : StatvfsQuery(folder);
+    if (!space && error)
+        *error = errno ? errno : EIO;
+    return space;
 }
 
 void SetFreeSpaceQuery(FreeSpaceQuery query) { g_query = std::move(query); }

@@ -13,9 +13,12 @@ struct DiskSpace {
     QString volumeRoot; // mount point of the folder, with a trailing '/'
 };
 
-// nullopt when the folder does not exist or cannot be queried.
-std::optional<DiskSpace> GetDiskFreeSpace(const QString& folder);
+// nullopt when the folder does not exist or cannot be queried; then *error
+// (when given) holds the system's error number (never 0).
+std::optional<DiskSpace> GetDiskFreeSpace(const QString& folder, int* error = nullptr);
 
+// A replacing query that fails returns nullopt and sets errno to the number
+// it wants reported.
 using FreeSpaceQuery = std::function<std::optional<DiskSpace>(const QString& folder)>;
 void SetFreeSpaceQuery(FreeSpaceQuery query); // empty restores statvfs
 

@@ -18,6 +18,8 @@ std::string MapLibraryName(const std::string& name)
         return name;
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find('.') == std::string::npos)
+        lower += ".dll"; // the system adds the default extension
     if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0)
         return "lib" + lower.substr(0, lower.size() - 4) + ".so";
     return name;

@@ -28,7 +28,8 @@ private:
     std::string m_lastError;
 };
 
-// "wnaspi32.dll" -> "libwnaspi32.so"; names with a '/' or ending in ".so" stay as they are.
+// "wnaspi32.dll" or "WNASPI32" -> "libwnaspi32.so"; names with a '/' or another
+// extension (".so") stay as they are.
 std::string MapLibraryName(const std::string& name);
 // Folder of the running executable, with a trailing '/'.
 std::string ExecutableDir();

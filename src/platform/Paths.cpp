@@ -20,8 +20,9 @@ QString VirtualDrivesIniPath() { return ConfigDir() + "virtual-drives.ini"; }
 
 QString MusicDir()
 {
+    // A Music folder that does not exist would make every recording fail.
     QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    if (music.isEmpty())
+    if (music.isEmpty() || !QDir(music).exists())
         music = QDir::homePath();
     return WithSlash(music);
 }

@@ -8,6 +8,6 @@ namespace platform {
 QString ConfigDir();          // with a trailing '/'; follows XDG_CONFIG_HOME
 QString CdPlayerIniPath();    // ConfigDir() + "cdplayer.ini"
 QString VirtualDrivesIniPath();
-QString MusicDir();           // the user's Music folder (else home), with a trailing '/'
+QString MusicDir();           // the user's Music folder (home when it does not exist), with a trailing '/'
 
 } // namespace platform

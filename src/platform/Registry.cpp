@@ -108,6 +108,8 @@ void SetRegistry(Registry* registry) { g_registry = registry ? registry : &g_emp
 
 long RegOpenKeyEx(const std::string& path, HKEY* key)
 {
+    if (!key)
+        return ERROR_INVALID_PARAMETER;
     *key = GetRegistry().Open(path);
     return *key ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
@@ -119,11 +121,17 @@ long RegEnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint
 {
     if (!key)
         return ERROR_INVALID_HANDLE;
+    if (!name || !nameSize || (data && !dataSize))
+        return ERROR_INVALID_PARAMETER;
     if (index >= key->values.size())
         return ERROR_NO_MORE_ITEMS;
     const RegValue& v = key->values[index];
-    if (v.name.size() + 1 > *nameSize || (data && v.data.size() > *dataSize))
+    if (v.name.size() + 1 > *nameSize)
         return ERROR_MORE_DATA;
+    if (data && v.data.size() > *dataSize) {
+        *dataSize = static_cast<uint32_t>(v.data.size()); // the size it would need
+        return ERROR_MORE_DATA;
+    }
     std::memcpy(name, v.name.c_str(), v.name.size() + 1);
     *nameSize = static_cast<uint32_t>(v.name.size());
     if (type)
@@ -139,6 +147,8 @@ long RegEnumKey(HKEY key, uint32_t index, char* name, uint32_t nameSize)
 {
     if (!key)
         return ERROR_INVALID_HANDLE;
+    if (!name)
+        return ERROR_INVALID_PARAMETER;
     if (index >= key->subKeys.size())
         return ERROR_NO_MORE_ITEMS;
     const std::string& n = key->subKeys[index].first;
@@ -152,6 +162,8 @@ long RegQueryValueEx(HKEY key, const std::string& name, uint32_t* type, uint8_t*
 {
     if (!key)
         return ERROR_INVALID_HANDLE;
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
     for (const auto& v : key->values) {
         if (!SameName(v.name, name))
             continue;

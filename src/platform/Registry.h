@@ -13,6 +13,7 @@ namespace platform {
 constexpr long ERROR_SUCCESS = 0;
 constexpr long ERROR_FILE_NOT_FOUND = 2;
 constexpr long ERROR_INVALID_HANDLE = 6;
+constexpr long ERROR_INVALID_PARAMETER = 87;
 constexpr long ERROR_MORE_DATA = 234;
 constexpr long ERROR_NO_MORE_ITEMS = 259;
 
@@ -62,6 +63,7 @@ using HKEY = const RegKey*;
 long RegOpenKeyEx(const std::string& path, HKEY* key);
 long RegCloseKey(HKEY key);
 // name/data buffers: sizes in, lengths out, as RegEnumValueA (name NUL-terminated).
+// A data buffer too small gives ERROR_MORE_DATA with the needed size in *dataSize.
 long RegEnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
                   uint8_t* data, uint32_t* dataSize);
 long RegEnumKey(HKEY key, uint32_t index, char* name, uint32_t nameSize);

@@ -4,7 +4,10 @@ PFN_SendASPI32Command g_SendASPI32Command = nullptr;
 
 uint32_t SendASPI32Command(void* srb)
 {
-    return g_SendASPI32Command ? g_SendASPI32Command(srb) : SS_INVALID_SRB;
+    if (g_SendASPI32Command)
+        return g_SendASPI32Command(srb);
+    static_cast<uint8_t*>(srb)[offsetof(SRB_ExecSCSICmd, SRB_Status)] = SS_INVALID_SRB;
+    return SS_INVALID_SRB;
 }
 
 void AspiBinding::Bind(const char* name)
@@ -31,7 +34,7 @@ void AspiBinding::Unbind()
         platform::FreeLibrary(m_hModule);
         m_hModule = nullptr;
     }
-    if (g_SendASPI32Command == m_SendCommand)
+    if (m_SendCommand && g_SendASPI32Command == m_SendCommand)
         g_SendASPI32Command = nullptr;
     m_SendCommand = nullptr;
     m_GetSupportInfo = nullptr;

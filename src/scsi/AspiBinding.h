@@ -14,17 +14,24 @@ struct AspiBinding {
     uint32_t m_SupportInfo = 0;   // bits 8-15 status, bits 0-7 adapter count
     int m_Ready = 0;
 
+    AspiBinding() = default;
+    ~AspiBinding() { Unbind(); }
+    AspiBinding(const AspiBinding&) = delete;
+    AspiBinding& operator=(const AspiBinding&) = delete;
+
     uint8_t SupportStatus() const { return static_cast<uint8_t>(m_SupportInfo >> 8); }
     uint8_t AdapterCount() const { return static_cast<uint8_t>(m_SupportInfo & 0xFF); }
 
     // Loads the layer by name through the platform's loader and looks up the
     // entry points; fills the fields and sets the process-wide pointer.
     void Bind(const char* name = "wnaspi32.dll");
-    // Frees the module when one is held.
+    // Frees the module when one is held (also done by the destructor).
     void Unbind();
 };
 
 // The process-wide SendASPI32Command (nullptr until bound). Tests may set
 // their own pass-through here.
 extern PFN_SendASPI32Command g_SendASPI32Command;
+// Sends through g_SendASPI32Command; without one the request fails with
+// SS_INVALID_SRB (also written into the block's SRB_Status).
 uint32_t SendASPI32Command(void* srb);

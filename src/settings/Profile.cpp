@@ -42,7 +42,12 @@ bool CProfile::WriteProfileInt(const QString& section, const QString& entry, int
 QString CProfile::GetProfileString(const QString& section, const QString& entry, const QString& def) const
 {
     const QVariant v = Open().value(KeyOf(section, entry));
-    return v.isValid() ? v.toString() : def;
+    if (!v.isValid())
+        return def;
+    // An unquoted text with commas (edited by hand) comes back as a list.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(", ");
+    return v.toString();
 }
 
 bool CProfile::WriteProfileString(const QString& section, const QString& entry, const QString& value)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -16,8 +17,11 @@ int main(int argc, char** argv)
     setenv("HOME", homePath.constData(), 1);
     setenv("XDG_CONFIG_HOME", (homePath + "/.config").constData(), 1);
     setenv("XDG_MUSIC_DIR", (homePath + "/Music").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (homePath + "/run").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QDir(home.path()).mkpath(".config/BRELLWICK");
+    QDir(home.path()).mkpath("run");
+    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(home.path()).mkpath("Music");
 
     ::testing::InitGoogleTest(&argc, argv);

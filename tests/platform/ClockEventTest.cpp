@@ -55,6 +55,19 @@ TEST(ManualClock, CalendarTimeFollowsTicks)
     EXPECT_EQ(clock.Now(), 5000);
 }
 
+TEST(ManualClock, ZeroTimeoutPollsWithoutWaiting)
+{
+    platform::ManualClock clock; // the default real-time grace is long
+    platform::ScopedClock use(clock);
+    auto event = platform::CreateEvent();
+    const auto realStart = steady_clock::now();
+    EXPECT_EQ(event->Wait(0), platform::WAIT_TIMEOUT);
+    event->Set();
+    EXPECT_EQ(event->Wait(0), platform::WAIT_OBJECT_0);
+    EXPECT_EQ(clock.SleptMs(), 0u);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - realStart).count(), 500);
+}
+
 TEST(Event, FactoryCanFail)
 {
     platform::SetEventFactory([] { return std::unique_ptr<platform::Event>(); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -118,6 +119,112 @@ TEST(SettingsStore, IntegersRoundTripAsUnsigned32)
     EXPECT_EQ(AppProfile().GetProfileInt("Read", "SpecialRecord", 0), -1);
     AppProfile().WriteProfileInt("Read", "SpecialRecord", 1);
     EXPECT_EQ(settings::SpecialRecord.Read(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsStore, HandEditedTextWithCommasIsKept)
+{
+    TempProfile profile;
+    QFile f(CProfile::ProfilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Filename]\nString1=Live, Remastered\n");
+    f.close();
+    EXPECT_EQ(CSettingsStore().ReadString(SID_STRING1), "Live, Remastered");
+}
+
+// Each TempProfile is a folder of its own: the profile, the CD player
+// database and the drive configuration all move with it, and nothing of one
+// test is seen by the next.
+TEST(TempProfile, EveryTestGetsItsOwnConfiguration)
+{
+    QString first;
+    {
+        TempProfile profile;
+        first = platform::ConfigDir();
+        EXPECT_EQ(first, profile.Path() + "/BRELLWICK/");
+        EXPECT_TRUE(CProfile::ProfilePath().startsWith(profile.Path()));
+        EXPECT_TRUE(platform::CdPlayerIniPath().startsWith(profile.Path()));
+        EXPECT_TRUE(platform::VirtualDrivesIniPath().startsWith(profile.Path()));
+        CSettingsStore().WriteString(SID_STRING3, "from the first test");
+    }
+    const QString outside = platform::ConfigDir();
+    EXPECT_NE(outside, first);
+    // Outside a TempProfile: the test program's own temporary home.
+    EXPECT_TRUE(outside.startsWith(QDir::tempPath())) << outside.toStdString();
+    EXPECT_TRUE(QDir::homePath().startsWith(QDir::tempPath()));
+    {
+        TempProfile profile;
+        EXPECT_NE(platform::ConfigDir(), first);
+        EXPECT_EQ(CSettingsStore().ReadString(SID_STRING3), "42");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The settings as documented for users, written out once more by hand, so a
+// wrong name or default in the table shows here.
+struct Row {
+    const char* section;
+    const char* value;
+    const char* def; // nullptr: the Music folder
+};
+const Row kDocumentedSettings[] = {
+    {"File", "DefaultSavePath", nullptr}, {"File", "SafetyRequestWAVExist", "1"},
+    {"File", "SafetyRequestMP3Exist", "1"}, {"File", "SaveMode", "0"}, {"File", "MP3Bitrate", "128"},
+    {"Filename", "FilenameMode", "0"}, {"Filename", "DefaultSaveName", "KALVO"},
+    {"Filename", "CompiledSaveName1", "%0%n"}, {"Filename", "String1", "BRELLWICK"},
+    {"Filename", "String2", "HAL"}, {"Filename", "String3", "42"},
+    {"Read", "SectorsPerRead", "27"}, {"Read", "EnableRetryRead", "1"}, {"Read", "EnableSpeed", "0"},
+    {"Read", "ReadingSpeed", "255"}, {"Read", "StartDrive", "0"}, {"Read", "WaitToRecord", "3"},
+    {"Read", "DeleteNullSamplesStart", "1"}, {"Read", "DeleteNullSamplesEnd", "1"},
+    {"Read", "DeleteNullSamplesThreshold", "0"}, {"Read", "GetMCN", "0"}, {"Read", "SavedStart", "0"},
+    {"Read", "SavedEnd", "0"},
+    {"Play", "FirstFrame", "750"}, {"Play", "LastFrame", "750"}, {"Play", "Loop", "0"},
+    {"Play", "AddWholeCDAsTrack", "0"},
+    {"View", "ShowSelectCDROMOnStartup", "1"}, {"View", "ShowTraceWindow", "1"},
+    {"View", "EnableToolTip", "1"},
+    {"Window", "left", "0"}, {"Window", "top", "0"}, {"Window", "width", "640"}, {"Window", "height", "480"},
+    {"CD-ROM", "HAN", "255"}, {"CD-ROM", "TargetN", "255"}, {"CD-ROM", "LUN", "255"},
+    {"CD-ROM", "VendorID", ""}, {"CD-ROM", "ProductID", ""}, {"CD-ROM", "ProductVer", ""},
+};
+
+TEST(SettingsTable, EveryDocumentedRowWithItsDefault)
+{
+    TempProfile profile;
+    QStringList documented;
+    for (const Row& row : kDocumentedSettings) {
+        const QString name = QString(row.section) + "/" + row.value;
+        documented << name;
+        const settings::Entry* found = nullptr;
+        for (const auto& e : settings::All()) {
+            const char* section = e.intSetting ? e.intSetting->section : e.stringSetting->section;
+            const char* value = e.intSetting ? e.intSetting->value : e.stringSetting->value;
+            if (QString(section) + "/" + value == name)
+                found = &e;
+        }
+        ASSERT_NE(found, nullptr) << name.toStdString();
+        const QString read = found->intSetting ? QString::number(found->intSetting->Read()) : found->stringSetting->Read();
+        EXPECT_EQ(read, row.def ? QString(row.def) : platform::MusicDir()) << name.toStdString();
+    }
+    for (const auto& e : settings::All()) {
+        const QString name = e.intSetting ? QString(e.intSetting->section) + "/" + e.intSetting->value
+                                          : QString(e.stringSetting->section) + "/" + e.stringSetting->value;
+        EXPECT_TRUE(documented.contains(name)) << "not documented: " << name.toStdString();
+    }
+
+    const QString drive = DriveSection(2, 1, 0);
+    EXPECT_EQ(settings::DriveCDRTypeAutoDetect.Read(drive), 1);
+    EXPECT_EQ(settings::DriveCDRType.Read(drive), 2);
+    EXPECT_EQ(settings::DriveModeType.Read(drive), 0);
+    EXPECT_EQ(settings::DriveChangeSS.Read(drive), 0);
+    EXPECT_EQ(settings::DriveVendorID.ReadText(drive), "");
+    EXPECT_EQ(settings::DriveProductID.ReadText(drive), "");
+    EXPECT_EQ(settings::DriveProductVer.ReadText(drive), "");
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The bus scan: every host adapter, target and LUN, with the tables of what
+// answered and the CD-ROM records made from them.
+#include <cstdint>
+
+#include "devices/DeviceInfo.h"
+#include "scsi/CdRomDevice.h"
+
+class QListWidget;
+class QTreeWidget;
+class QWidget;
+
+constexpr int kMaxHostAdapters = 5;
+constexpr int kMaxDevices = 20;
+constexpr int kMaxCdRoms = 5;
+constexpr int kLunsPerTarget = 8;
+
+struct CBusTables {
+    HostAdapterInfo m_HostAdapters[kMaxHostAdapters];
+    uint8_t m_HostAdapterCount = 0;
+    DeviceInfo m_Devices[kMaxDevices];
+    uint8_t m_DeviceCount = 0;
+    CdRomDevice m_CdRoms[kMaxCdRoms];
+    uint8_t m_CdRomCount = 0;
+};
+
+// Scans m_HostAdapterCount adapters (at most five) with the scanning window
+// over parent; each CD-ROM gets its letter, stored settings or detected
+// read mode, and its original density. The limit messages follow the scan.
+void ScanBus(CBusTables& tables, QWidget* parent);
+
+// The "SCSI-Devices" tree and the CD-ROM list from the tables.
+void FillInfoTree(const CBusTables& tables, QTreeWidget* tree, QListWidget* list);

@@ -1,0 +1,10 @@
+#pragma once
+// Drive letter of a CD-ROM from the registry, one method per system family.
+#include <cstdint>
+
+struct CdRomDevice;
+
+// Sets m_DriveLetter ('?' first). 1 found (always 1 on the Windows 95/98
+// path once its root key opened), -1 root key not opened, -2 not found.
+// cdromIndex: this drive's position among the CD-ROMs found so far.
+int FindDriveLetter(CdRomDevice& device, uint8_t cdromIndex);

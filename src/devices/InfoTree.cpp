@@ -1,0 +1,76 @@
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "aspi/aspi.h"
+#include "devices/BusScan.h"
+
+namespace {
+
+QTreeWidgetItem* Add(QTreeWidgetItem* parent, const QString& text)
+{
+    auto* item = new QTreeWidgetItem(parent, QStringList(text));
+    return item;
+}
+
+const char* YesNo(uint8_t flag) { return flag ? "Yes" : "No"; }
+
+QString L1(const char* text) { return QString::fromLatin1(text); }
+
+void AddAdapter(QTreeWidgetItem* root, int number, const HostAdapterInfo& ha)
+{
+    QTreeWidgetItem* item = Add(root, QString::asprintf("HA#%.02i: ", number) + L1(ha.m_Identifier));
+    Add(item, QString("SCSI-Manager: %1").arg(L1(ha.m_Manager)));
+    Add(item, QString::asprintf("SCSI-ID: %i", ha.m_SCSIId));
+    Add(item, QString::asprintf("Maximum Targets: %i", ha.m_MaxTargets));
+    Add(item, QString::asprintf("Maximum transfer length: %i", static_cast<int>(ha.m_MaxTransferLength)));
+    Add(item, QString::asprintf("Residual byte count supported: %s", YesNo(ha.m_ResidualByteCount)));
+    Add(item, QString::asprintf("Allignment: %i-byte", ha.m_AlignmentMask + 1));
+}
+
+void AddDevice(QTreeWidgetItem* root, int number, const DeviceInfo& d)
+{
+    QTreeWidgetItem* item = Add(root, QString("Device#%1: %2->%3 %4 %5")
+                                          .arg(number, 2, 10, QChar('0'))
+                                          .arg(L1(DeviceTypeName(d.m_DeviceType)), L1(d.m_Vendor),
+                                               L1(d.m_Product), L1(d.m_Revision)));
+    Add(item, QString::asprintf("HAN: %i", d.m_HA));
+    Add(item, QString::asprintf("SCSI-ID: %i", d.m_Target));
+    Add(item, QString::asprintf("LUN: %i", d.m_LUN));
+    if (d.m_DeviceType == DTYPE_CDROM)
+        Add(item, QString("Drive Letter: %1").arg(QChar::fromLatin1(d.m_DriveLetter)));
+    Add(item, QString::asprintf("ANSI standard: %i", d.m_AnsiVersion));
+    Add(item, QString("SCSI standard: %1").arg(d.m_SCSIStandard));
+    Add(item, QString::asprintf("Supporting relative address mode: %s", YesNo(d.m_RelativeAddressing)));
+    Add(item, QString::asprintf("Supporting 32-bit data transfer: %s", YesNo(d.m_Transfer32Bit)));
+    Add(item, QString::asprintf("Supporting 16-bit data transfer: %s", YesNo(d.m_Transfer16Bit)));
+    Add(item, QString::asprintf("Supporting synchrounus data transfer: %s", YesNo(d.m_SyncTransfer)));
+    Add(item, QString::asprintf("Supporting linked commands: %s", YesNo(d.m_LinkedCommands)));
+    Add(item, QString::asprintf("Supporting command queuing: %s", YesNo(d.m_CommandQueuing)));
+    Add(item, QString::asprintf("Supporting software reset: %s", YesNo(d.m_SoftReset)));
+}
+
+} // namespace
+
+void FillInfoTree(const CBusTables& t, QTreeWidget* tree, QListWidget* list)
+{
+    auto* adapters = new QTreeWidgetItem(QStringList(QString::asprintf(
+        t.m_HostAdapterCount < 2 ? "Host-Adapter: %i" : "Host-Adapters: %i", t.m_HostAdapterCount)));
+    tree->addTopLevelItem(adapters);
+    for (int a = 0; a < t.m_HostAdapterCount && a < kMaxHostAdapters; ++a)
+        AddAdapter(adapters, a + 1, t.m_HostAdapters[a]);
+    adapters->setExpanded(true);
+
+    auto* devices = new QTreeWidgetItem(
+        QStringList(QString::asprintf(t.m_DeviceCount < 2 ? "Device: %i" : "Devices: %i", t.m_DeviceCount)));
+    tree->addTopLevelItem(devices);
+    for (int d = 0; d < t.m_DeviceCount; ++d)
+        AddDevice(devices, d + 1, t.m_Devices[d]);
+
+    for (int c = 0; c < t.m_CdRomCount; ++c) {
+        const CdRomDevice& r = t.m_CdRoms[c];
+        list->addItem(QString::asprintf("CDR#%02i (HAN %i, SCSI-ID %i", c + 1, r.m_HA, r.m_Target) +
+                      QString::asprintf(", LUN %i): ", r.m_LUN) + r.m_VendorID +
+                      QString(" %1 %2").arg(r.m_ProductID, r.m_ProductVer));
+    }
+    devices->setExpanded(true);
+}

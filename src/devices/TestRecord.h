@@ -1,0 +1,10 @@
+#pragma once
+// Test Record: switch the drive to audio blocks with its read mode, read 27
+// blocks of the first track and tell the user how it went.
+#include <QString>
+
+struct CdRomDevice;
+
+// modeName: the read mode's name as the dialog shows it. Returns 1 when the
+// read succeeded, 0 otherwise (every outcome has been shown to the user).
+int TestRecord(CdRomDevice device, const QString& modeName);

@@ -1,0 +1,37 @@
+#pragma once
+// What the track extraction loop needs of its progress display: position
+// updates, retry and status messages, and the cancel poll (which also runs
+// the message pump). The record progress dialog implements it.
+#include <QString>
+#include <cstdint>
+
+namespace extraction {
+
+// The four sense bytes a retry message shows.
+struct RetrySense {
+    uint8_t errorCode = 0;
+    uint8_t senseKey = 0;
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
+};
+
+class IRecordProgress {
+public:
+    virtual ~IRecordProgress() = default;
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual void StartClock() = 0;
+    virtual void UpdateProgress(uint32_t blocksDone) = 0;
+    virtual void ShowRetry(int retryCount, const RetrySense& sense) = 0;
+    // Runs the message pump; -2 Cancel All, -1 Cancel, 0 go on.
+    virtual int PollCancel() = 0;
+    virtual double Elapsed() const = 0;
+    virtual float Speed() const = 0;
+    virtual QString PercentText() const = 0;
+};
+
+// A disc time as "%02u:%02u.%02u" from a frame count (75 frames a second).
+QString FramesToMsfText(uint32_t frames);
+// The retry message of the status line (empty for retry 0).
+QString RetryText(int retryCount, const RetrySense& sense);
+
+} // namespace extraction

@@ -1,0 +1,94 @@
+#include "output/ChunkWriter.h"
+
+#include "output/FileIo.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace output {
+
+namespace {
+void PutLe32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+} // namespace
+
+int CChunkWriter::CreateChunk(RiffChunk& ck, const char id[4], uint32_t size, const char* type)
+{
+    unsigned char header[12];
+    std::memcpy(header, id, 4);
+    PutLe32(header + 4, size);
+    size_t n = 8;
+    if (type) {
+        std::memcpy(header + 8, type, 4);
+        n = 12;
+    }
+    std::memcpy(ck.id, id, 4);
+    if (type)
+        std::memcpy(ck.type, type, 4);
+    ck.size = size;
+    ck.dataOffset = m_pos + 8;
+    ck.dirty = true;
+    return Write(header, n);
+}
+
+int CChunkWriter::Write(const void* data, size_t n)
+{
+    if (n == 0)
+        return 0;
+    const int err = WriteAll(m_fd, data, n);
+    if (err == 0)
+        m_pos += n;
+    return err;
+}
+
+int CChunkWriter::WriteAt(uint64_t offset, const void* data, size_t n)
+{
+    if (GetFileIo().Seek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return errno ? errno : EIO;
+    int err = WriteAll(m_fd, data, n);
+    if (GetFileIo().Seek(m_fd, static_cast<off_t>(m_pos), SEEK_SET) < 0 && err == 0)
+        err = errno ? errno : EIO;
+    return err;
+}
+
+int CChunkWriter::Ascend(RiffChunk& ck)
+{
+    const uint64_t length = m_pos - ck.dataOffset;
+    if (length & 1) {
+        const unsigned char pad = 0;
+        if (int err = Write(&pad, 1))
+            return err;
+    }
+    const uint32_t size = static_cast<uint32_t>(length);
+    if (ck.dirty && size != ck.size) {
+        unsigned char field[4];
+        PutLe32(field, size);
+        if (int err = WriteAt(ck.dataOffset - 4, field, 4))
+            return err;
+        ck.size = size;
+    }
+    ck.dirty = false;
+    return 0;
+}
+
+int CChunkWriter::TruncateAt(uint64_t position)
+{
+    if (GetFileIo().Seek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0)
+        return errno ? errno : EIO;
+    if (GetFileIo().Truncate(m_fd, static_cast<off_t>(position)) != 0) {
+        const int err = errno ? errno : EIO;
+        GetFileIo().Seek(m_fd, static_cast<off_t>(m_pos), SEEK_SET); // keep writing behind the old end
+        return err;
+    }
+    m_pos = position;
+    return 0;
+}
+
+} // namespace output

@@ -1,0 +1,40 @@
+#pragma once
+// Chunk-level RIFF writing over a file descriptor: a chunk is created with a
+// provisional size, and closing it writes its true size and pads an odd
+// size with one zero byte. All calls return 0 or the errno of the failure.
+#include <cstdint>
+#include <cstddef>
+
+namespace output {
+
+struct RiffChunk {
+    char id[4] = {};
+    uint32_t size = 0;       // the size field's value
+    char type[4] = {};       // form or list type (RIFF, LIST)
+    uint64_t dataOffset = 0; // file offset of the chunk's data (its type, for RIFF and LIST)
+    bool dirty = false;      // the size field must be written on closing
+};
+
+class CChunkWriter {
+public:
+    explicit CChunkWriter(int fd = -1) : m_fd(fd) {}
+    void Attach(int fd, uint64_t position = 0) { m_fd = fd; m_pos = position; }
+    int Fd() const { return m_fd; }
+
+    // type: four characters for "RIFF" and "LIST" chunks, else nullptr.
+    int CreateChunk(RiffChunk& ck, const char id[4], uint32_t size, const char* type = nullptr);
+    int Write(const void* data, size_t n);
+    int Ascend(RiffChunk& ck);
+
+    uint64_t Position() const { return m_pos; }
+    // Moves the end of the file back to position (the data behind it is cut).
+    int TruncateAt(uint64_t position);
+
+private:
+    int WriteAt(uint64_t offset, const void* data, size_t n);
+
+    int m_fd;
+    uint64_t m_pos = 0; // the writer always appends at the end of what it wrote
+};
+
+} // namespace output

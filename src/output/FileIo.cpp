@@ -1,0 +1,81 @@
+#include "output/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+
+namespace output {
+
+ssize_t FileIo::Write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
+ssize_t FileIo::Read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
+ssize_t FileIo::PRead(int fd, void* buf, size_t n, off_t offset) { return ::pread(fd, buf, n, offset); }
+off_t FileIo::Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int FileIo::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+namespace {
+FileIo g_systemIo;
+FileIo* g_io = &g_systemIo;
+} // namespace
+
+FileIo& GetFileIo() { return *g_io; }
+void SetFileIo(FileIo* io) { g_io = io ? io : &g_systemIo; }
+
+int WriteAll(int fd, const void* buf, size_t n)
+{
+    const char* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        errno = 0;
+        const ssize_t w = GetFileIo().Write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return errno ? errno : EIO;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+ssize_t ReadFully(int fd, void* buf, size_t n)
+{
+    char* p = static_cast<char*>(buf);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = GetFileIo().Read(fd, p + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+int OpenLockedForWrite(const QString& path, bool readToo, int* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error = (errno == EWOULDBLOCK) ? kFileInUse : errno;
+        ::close(fd);
+        return -1;
+    }
+    if (GetFileIo().Truncate(fd, 0) != 0) {
+        *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    *error = 0;
+    return fd;
+}
+
+} // namespace output

@@ -1,0 +1,44 @@
+#pragma once
+// Low-level file calls of the output files (write, read, seek, truncate),
+// replaceable so that a test can make a write fail midway or count reads.
+#include <sys/types.h>
+
+#include <QString>
+#include <cstddef>
+
+namespace output {
+
+class FileIo {
+public:
+    virtual ~FileIo() = default;
+    virtual ssize_t Write(int fd, const void* buf, size_t n);
+    virtual ssize_t Read(int fd, void* buf, size_t n);
+    virtual ssize_t PRead(int fd, void* buf, size_t n, off_t offset);
+    virtual off_t Seek(int fd, off_t offset, int whence);
+    virtual int Truncate(int fd, off_t length);
+};
+
+FileIo& GetFileIo();
+void SetFileIo(FileIo* io); // nullptr restores the system calls
+
+class ScopedFileIo {
+public:
+    explicit ScopedFileIo(FileIo& io) { SetFileIo(&io); }
+    ~ScopedFileIo() { SetFileIo(nullptr); }
+    ScopedFileIo(const ScopedFileIo&) = delete;
+    ScopedFileIo& operator=(const ScopedFileIo&) = delete;
+};
+
+// Writes all n bytes (retrying short writes). 0 or the errno of the failure.
+int WriteAll(int fd, const void* buf, size_t n);
+// Reads up to n bytes, retrying short reads until end of file. Bytes read, or -1.
+ssize_t ReadFully(int fd, void* buf, size_t n);
+
+// Creates or opens path for writing (read-write when readToo) and takes an
+// exclusive advisory lock before truncating, so a file another writer holds
+// is left untouched. Returns the descriptor, or -1 with *error = errno, or
+// kFileInUse when the lock is held elsewhere.
+constexpr int kFileInUse = 32; // the number the program has always shown for a sharing violation
+int OpenLockedForWrite(const QString& path, bool readToo, int* error);
+
+} // namespace output

@@ -1,0 +1,269 @@
+#include "output/Mp3Encoder.h"
+
+#include "output/FileIo.h"
+#include "output/Mp3ProgressDlg.h"
+#include "platform/MessageBox.h"
+#include "resources/resource_output.h"
+#include "settings/SettingsTable.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char kLibraryName[] = "BLADEENC.DLL";
+
+QString LoadFailureMessage()
+{
+    return QStringLiteral(
+        "ERROR: Can't load BLADEENC.DLL\n"
+        "Make sure BLADEENC.DLL is placed in WINDOWS, WNDOWS/SYSTEM or KALVO.exe-directory.\n\n"
+        "On this system the encoder is LAME, written by the LAME project (lame.sourceforge.io).\n"
+        "Install it with the Debian package libmp3lame0 (apt-get install libmp3lame0).\n\n"
+        "Pay attention to the copyright of the owner of the codec!\n"
+        "The author of KALVO claims no responsibility of copyrightviolations!");
+}
+
+} // namespace
+
+CMp3Encoder::CMp3Encoder() = default;
+
+CMp3Encoder::~CMp3Encoder()
+{
+    if (m_dialog)
+        DestroyProgress();
+    CloseFiles();
+}
+
+QString CMp3Encoder::Mp3PathFor(const QString& inputPath)
+{
+    const qsizetype slash = inputPath.lastIndexOf('/');
+    const qsizetype dot = inputPath.lastIndexOf('.');
+    if (dot < 0 || dot < slash)
+        return inputPath + QStringLiteral(".mp3");
+    return inputPath.left(dot) + QStringLiteral(".mp3");
+}
+
+void CMp3Encoder::SetText(int ctrlId, const QString& text)
+{
+    if (m_progress)
+        m_progress->SetText(ctrlId, text);
+}
+
+bool CMp3Encoder::LoadEncoder(bool showMessage)
+{
+    // Loaded again on every call (the loader counts); never freed, so it
+    // stays loaded until the program ends.
+    platform::HMODULE handle = platform::LoadLibraryA(kLibraryName);
+    if (!handle) {
+        m_errorText = QStringLiteral("Can't load BLADEENC.DLL !");
+        if (showMessage)
+            platform::MessageBox(LoadFailureMessage(), QStringLiteral("KALVO"), platform::MB_OK);
+        return false;
+    }
+    m_library = handle;
+    return true;
+}
+
+bool CMp3Encoder::BindEncoder(bool showMessage)
+{
+    if (!LoadEncoder(showMessage))
+        return false;
+    m_beInitStream = reinterpret_cast<BEINITSTREAM>(platform::GetProcAddress(m_library, TEXT_BEINITSTREAM));
+    m_beEncodeChunk = reinterpret_cast<BEENCODECHUNK>(platform::GetProcAddress(m_library, TEXT_BEENCODECHUNK));
+    m_beDeinitStream = reinterpret_cast<BEDEINITSTREAM>(platform::GetProcAddress(m_library, TEXT_BEDEINITSTREAM));
+    m_beCloseStream = reinterpret_cast<BECLOSESTREAM>(platform::GetProcAddress(m_library, TEXT_BECLOSESTREAM));
+    m_beVersion = reinterpret_cast<BEVERSION>(platform::GetProcAddress(m_library, TEXT_BEVERSION));
+    if (!m_beInitStream || !m_beEncodeChunk || !m_beDeinitStream || !m_beCloseStream || !m_beVersion) {
+        m_errorText = QStringLiteral("Unable to get BLADEENC interface.");
+        return false;
+    }
+    m_beVersion(&m_version);
+    return true;
+}
+
+bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
+{
+    m_mp3Path = mp3Path.isEmpty() ? Mp3PathFor(inputPath) : mp3Path;
+    SetText(IDC_MP3_OUTPUT, m_mp3Path);
+
+    m_askOverwrite = settings::SafetyRequestMP3Exist.Read() != 0;
+    if (m_askOverwrite && QFileInfo::exists(m_mp3Path)) {
+        const int answer = platform::MessageBox(
+            QStringLiteral("The file %1 already exist. Do you want to overwrite it?").arg(m_mp3Path),
+            QStringLiteral("Overwrite existing file?"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+        if (answer != platform::IDYES) {
+            m_errorText = QStringLiteral("Cant't create MP3-file. The file already exists.");
+            return false;
+        }
+    }
+    int error = 0;
+    m_outFd = output::OpenLockedForWrite(m_mp3Path, false, &error);
+    if (m_outFd < 0) {
+        m_errorText = QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(m_mp3Path);
+        return false;
+    }
+    return true;
+}
+
+bool CMp3Encoder::InitStream(unsigned bitrate)
+{
+    std::memset(&m_config, 0, sizeof m_config);
+    m_config.dwConfig = BE_CONFIG_MP3;
+    m_config.dwSampleRate = 44100;
+    m_config.byMode = BE_MP3_MODE_STEREO;
+    m_config.wBitrate = static_cast<uint16_t>(bitrate);
+    const BE_ERR r = m_beInitStream(&m_config, &m_samplesPerChunk, &m_outputBufferSize, &m_stream);
+    if (r != BE_ERR_SUCCESSFUL) {
+        m_errorText = QString::asprintf("Error opening encoding stream (%lu)", static_cast<unsigned long>(r));
+        return false;
+    }
+    m_streamOpen = true;
+    m_outputBuffer.reset(new (std::nothrow) uint8_t[m_outputBufferSize]);
+    if (!m_outputBuffer) {
+        m_errorText = QStringLiteral("Can't allocate memory for pMP3Buffer!");
+        return false;
+    }
+    m_chunkBuffer.reset(new (std::nothrow) int16_t[m_samplesPerChunk]);
+    if (!m_chunkBuffer) {
+        m_outputBuffer.reset();
+        m_errorText = QStringLiteral("Can't allocate memory for pBuffer!");
+        return false;
+    }
+    return true;
+}
+
+bool CMp3Encoder::WriteOutput(const uint8_t* data, uint32_t bytes)
+{
+    return bytes == 0 || (m_outFd >= 0 && output::WriteAll(m_outFd, data, bytes) == 0);
+}
+
+void CMp3Encoder::CloseFiles()
+{
+    if (m_inFd >= 0)
+        ::close(m_inFd);
+    if (m_outFd >= 0)
+        ::close(m_outFd);
+    m_inFd = -1;
+    m_outFd = -1;
+}
+
+void CMp3Encoder::FreeBuffers()
+{
+    m_outputBuffer.reset();
+    m_chunkBuffer.reset();
+}
+
+bool CMp3Encoder::FinishStream()
+{
+    uint32_t bytes = 0;
+    const BE_ERR r = m_beDeinitStream(m_stream, m_outputBuffer.get(), &bytes);
+    if (r != BE_ERR_SUCCESSFUL) {
+        m_beCloseStream(m_stream);
+        m_streamOpen = false;
+        FreeBuffers();
+        CloseFiles();
+        m_errorText = QString::asprintf("beExitStream failed (%lu)", static_cast<unsigned long>(r));
+        return false;
+    }
+    const bool written = bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes);
+    m_beCloseStream(m_stream);
+    m_streamOpen = false;
+    FreeBuffers();
+    CloseFiles();
+    if (!written) {
+        m_errorText = QStringLiteral("Write error");
+        return false;
+    }
+    if (m_cancel) {
+        QFile::remove(m_mp3Path);
+        return false;
+    }
+    return true;
+}
+
+bool CMp3Encoder::OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate)
+{
+    if (!BindEncoder(true))
+        return false;
+    CloseFiles();
+    if (!CreateOutput(path, QString()) || !InitStream(bitrate)) {
+        CloseFiles();
+        return false;
+    }
+    try {
+        m_pending.assign(size_t(m_samplesPerChunk) + blockBytes, 0);
+    } catch (const std::bad_alloc&) {
+        m_errorText = QStringLiteral("Can't allocate memory for pBuffer!");
+        CloseFiles();
+        return false;
+    }
+    m_pendingCount = 0;
+    return true;
+}
+
+bool CMp3Encoder::EncodeBlock(const void* buffer, uint32_t bytes)
+{
+    m_errorText.clear();
+    if (!m_streamOpen) {
+        m_errorText = QStringLiteral("Write error");
+        return false;
+    }
+    const uint32_t samples = bytes / 2;
+    if (m_pending.size() < size_t(m_pendingCount) + samples)
+        m_pending.resize(size_t(m_pendingCount) + samples); // a block larger than announced
+    std::memcpy(m_pending.data() + m_pendingCount, buffer, size_t(samples) * 2);
+    m_pendingCount += samples;
+
+    uint32_t done = 0;
+    while (done + m_samplesPerChunk < m_pendingCount) {
+        std::memcpy(m_chunkBuffer.get(), m_pending.data() + done, size_t(m_samplesPerChunk) * 2);
+        uint32_t outBytes = 0;
+        const BE_ERR r = m_beEncodeChunk(m_stream, m_samplesPerChunk, m_chunkBuffer.get(), m_outputBuffer.get(), &outBytes);
+        if (r != BE_ERR_SUCCESSFUL) {
+            m_beCloseStream(m_stream);
+            m_streamOpen = false;
+            m_errorText = QString::asprintf("beEncodeChunk() failed (%lu)", static_cast<unsigned long>(r));
+            return false;
+        }
+        if (!WriteOutput(m_outputBuffer.get(), outBytes)) {
+            m_errorText = QStringLiteral("Write error");
+            return false;
+        }
+        done += m_samplesPerChunk;
+    }
+    std::memmove(m_pending.data(), m_pending.data() + done, size_t(m_pendingCount - done) * 2);
+    m_pendingCount -= done;
+    return true;
+}
+
+bool CMp3Encoder::CloseStream()
+{
+    if (!m_streamOpen) { // the stream already ended with a failed chunk
+        CloseFiles();
+        FreeBuffers();
+        return false;
+    }
+    m_errorText.clear();
+    uint32_t outBytes = 0;
+    const BE_ERR r = m_beEncodeChunk(m_stream, m_pendingCount, m_pending.data(), m_outputBuffer.get(), &outBytes);
+    if (r != BE_ERR_SUCCESSFUL) {
+        m_beCloseStream(m_stream);
+        m_streamOpen = false;
+        m_errorText = QString::asprintf("beEncodeChunk() failed (%lu)", static_cast<unsigned long>(r));
+        CloseFiles();
+        FreeBuffers();
+        return false;
+    }
+    const bool written = WriteOutput(m_outputBuffer.get(), outBytes);
+    if (!written)
+        m_errorText = QStringLiteral("Write error");
+    m_pendingCount = 0;
+    const bool finished = FinishStream();
+    return written && finished;
+}

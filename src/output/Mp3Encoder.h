@@ -1,0 +1,113 @@
+#pragma once
+// CMp3Encoder: the binding of the MP3 encoder layer (BLADEENC.DLL, here
+// libbladeenc.so), one encoder stream, the MP3 output file and its buffers.
+// Two users: the extraction loop feeds blocks of audio while reading
+// (OpenStream, EncodeBlock, CloseStream); ConvertFile encodes a WAV file,
+// showing its progress through an IMp3Progress (the "KALVO: Save MP3"
+// dialog, made by CreateProgress). Every failure leaves its text in
+// ErrorText(); the caller decides how to show it.
+#include "bladeenc/bladeenc.h"
+#include "output/Mp3Progress.h"
+#include "platform/Library.h"
+
+#include <QString>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace output {
+class CMp3ProgressDlg;
+}
+
+class CMp3Encoder {
+public:
+    CMp3Encoder();
+    ~CMp3Encoder();
+    CMp3Encoder(const CMp3Encoder&) = delete;
+    CMp3Encoder& operator=(const CMp3Encoder&) = delete;
+
+    // Binding
+    bool LoadEncoder(bool showMessage);
+    bool BindEncoder(bool showMessage);
+
+    // Stream
+    bool CreateOutput(const QString& inputPath, const QString& mp3Path);
+    bool InitStream(unsigned bitrate);
+    bool FinishStream();
+
+    // Encoding while reading
+    bool OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate);
+    bool EncodeBlock(const void* buffer, uint32_t bytes);
+    bool CloseStream();
+
+    // WAV to MP3: 0 success, -1 encoder, input or output not opened,
+    // -3 stream not started, conversion failed or cancelled.
+    int ConvertFile(const QString& wavPath, const QString& mp3Path, unsigned bitrate);
+    bool OpenInput(const QString& wavPath);
+    bool CreateProgress(QWidget* ownerHint, output::IDocumentTitle* document);
+    void DestroyProgress();
+    // The dialog's Cancel: the conversion stops before its next chunk.
+    void OnCancel();
+
+    // For a progress display of the caller's own (tests, a console tool).
+    void SetProgress(output::IMp3Progress* progress) { m_progress = progress; }
+    void SetDocument(output::IDocumentTitle* document) { m_document = document; }
+    output::IMp3Progress* Progress() const { return m_progress; }
+
+    const QString& ErrorText() const { return m_errorText; }
+    const QString& Mp3Path() const { return m_mp3Path; }
+    double Elapsed() const { return m_elapsed; }
+    uint32_t SamplesPerChunk() const { return m_samplesPerChunk; }
+    uint32_t PendingCount() const { return m_pendingCount; }
+    bool Cancelled() const { return m_cancel; }
+    const BE_VERSION& Version() const { return m_version; }
+
+    // inputPath up to its last "." in the file name, then ".mp3"; a name
+    // without "." gets ".mp3" appended, so the file stays beside the input.
+    static QString Mp3PathFor(const QString& inputPath);
+
+private:
+    void CloseFiles();
+    void FreeBuffers();
+    bool WriteOutput(const uint8_t* data, uint32_t bytes);
+    void SetText(int ctrlId, const QString& text);
+
+    QString m_errorText;
+    QString m_mp3Path;
+    bool m_cancel = false;
+    bool m_askOverwrite = true;
+    int m_inFd = -1;
+    int m_outFd = -1;
+
+    platform::HMODULE m_library = nullptr;
+    BEINITSTREAM m_beInitStream = nullptr;
+    BEENCODECHUNK m_beEncodeChunk = nullptr;
+    BEDEINITSTREAM m_beDeinitStream = nullptr;
+    BECLOSESTREAM m_beCloseStream = nullptr;
+    BEVERSION m_beVersion = nullptr;
+    BE_VERSION m_version{};
+    BE_CONFIG m_config{};
+
+    uint32_t m_samplesPerChunk = 0;
+    uint32_t m_outputBufferSize = 0;
+    HBE_STREAM m_stream = 0;
+    bool m_streamOpen = false;
+    std::unique_ptr<uint8_t[]> m_outputBuffer;
+    std::unique_ptr<int16_t[]> m_chunkBuffer;
+    std::vector<int16_t> m_pending;
+    uint32_t m_pendingCount = 0;
+
+    // Conversion
+    output::IMp3Progress* m_progress = nullptr;
+    output::IDocumentTitle* m_document = nullptr;
+    std::unique_ptr<output::CMp3ProgressDlg> m_dialog;
+    uint64_t m_dataStart = 0;
+    uint32_t m_dataLength = 0;
+    bool m_listFound = false;
+    std::time_t m_startTime = 0;
+    double m_lastShown = 0;
+    double m_elapsed = 0;
+};

@@ -1,0 +1,174 @@
+#include "output/WaveFile.h"
+
+#include "output/ErrorReport.h"
+#include "output/FileIo.h"
+#include "platform/Clock.h"
+#include "platform/FreeDiskSpace.h"
+#include "platform/MessageBox.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+const char kModule[] = "Save";
+
+// The format chunk: PCM, 2 channels, 44100 Hz, 176400 bytes/s, align 4, 16 bit, no extra bytes.
+const unsigned char kFormat[18] = {
+    0x01, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x10, 0xB1, 0x02, 0x00,
+    0x04, 0x00, 0x10, 0x00, 0x00, 0x00,
+};
+
+struct InfoEntry {
+    const char* id;
+    const char* createAction;
+    const char* writeAction;
+};
+const InfoEntry kInfo[] = {
+    {"ISFT", "Create Software chunk", "Write data in Software chunk"},
+    {"ICRD", "Create date chunk", "Write data in date chunk"},
+    {"ISRF", "Create SourceForm chunk", "Write data in SourceForm chunk"},
+};
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+} // namespace
+
+QString WaveDateText(std::time_t t)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return QString::asprintf("%04d-%s-%02d, %02d:%02d:%02d", tm.tm_year + 1900, kMonths[tm.tm_mon % 12],
+                             tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+CWaveFile::CWaveFile() : CWaveFile(output::SilenceSettings::FromProfile()) {}
+
+CWaveFile::CWaveFile(const output::SilenceSettings& silence)
+    : m_trimStart(silence.trimStart), m_trimEnd(silence.trimEnd), m_threshold(silence.threshold)
+{
+}
+
+CWaveFile::~CWaveFile()
+{
+    if (m_fd >= 0)
+        Finish();
+}
+
+int CWaveFile::Fail(const char* function, const QString& action, int error)
+{
+    return output::ReportError(kModule, function, action, error);
+}
+
+int CWaveFile::Open(const QString& path, uint32_t frames)
+{
+    const uint64_t needed = uint64_t(frames) * kBytesPerFrame + kDataOffset;
+    const QString folder = QFileInfo(path).absolutePath();
+    errno = 0;
+    const auto space = platform::GetDiskFreeSpace(folder);
+    if (!space)
+        return Fail("GetDiskFreeSpace", "Ask for free disk space", errno ? errno : ENOENT);
+    if (needed > space->freeBytes) {
+        platform::MessageBox(QString::asprintf("Not enough Memory to save the WAV-file to drive %s !\n\nYou need %llu bytes.",
+                                               space->volumeRoot.toUtf8().constData(),
+                                               static_cast<unsigned long long>(needed)),
+                             QStringLiteral("KALVO"), platform::MB_OK);
+        return 1;
+    }
+
+    int error = 0;
+    m_fd = output::OpenLockedForWrite(path, true, &error);
+    if (m_fd < 0) {
+        const QString action = error == output::kFileInUse
+            ? QStringLiteral("Open file %1:\n\t\tFile is being used by another application and is unavailable.\n\n"
+                             "\t\tPlease close the other application!\n").arg(path)
+            : QStringLiteral("Can't open WAV-file for saving.");
+        return Fail("mmioOpen", action, error);
+    }
+    m_path = path;
+    m_writer.Attach(m_fd, 0);
+
+    const uint32_t dataSize = frames * kBytesPerFrame;
+    if (int err = m_writer.CreateChunk(m_riffChunk, "RIFF", dataSize + 38, "WAVE"))
+        return Fail("mmioCreateChunk", "Create RIFF chunk", err);
+    if (int err = m_writer.CreateChunk(m_subChunk, "fmt ", sizeof kFormat))
+        return Fail("mmioCreateChunk", "Create fmt chunk", err);
+    if (int err = m_writer.Write(kFormat, sizeof kFormat))
+        return Fail("mmioWrite", "Write data in format chunk", err);
+    if (int err = m_writer.Ascend(m_subChunk))
+        return Fail("mmioAscend", "Close format chunk", err);
+    if (int err = m_writer.CreateChunk(m_subChunk, "data", dataSize))
+        return Fail("mmioCreateChunk", "Create data chunk", err);
+    return 0;
+}
+
+int CWaveFile::Write(const void* buffer, size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    size_t skip = 0;
+    if (m_trimStart)
+        skip = output::LeadingSilence(p, bytes, m_trimStart, m_threshold);
+    if (m_fd < 0 || m_writer.Write(p + skip, bytes - skip) != 0) {
+        Fail("mmioWrite", "Write audiodata in data chunk", -1);
+        return -1;
+    }
+    return 0;
+}
+
+int CWaveFile::Finish()
+{
+    if (m_fd < 0)
+        return 0;
+    if (m_trimEnd) {
+        const int fd = m_fd;
+        const uint64_t tail = output::TrailingSilenceStart(
+            m_subChunk.dataOffset, m_writer.Position(), m_threshold,
+            [fd](uint64_t offset, unsigned char* buf, size_t n) {
+                return output::GetFileIo().PRead(fd, buf, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+            });
+        if (tail < m_writer.Position())
+            m_writer.TruncateAt(tail); // when it cannot be cut, the file keeps its silent tail
+    }
+    m_writer.Ascend(m_subChunk);
+
+    int result = 0;
+    output::RiffChunk list;
+    if (int err = m_writer.CreateChunk(list, "LIST", 20, "INFO")) {
+        result = Fail("mmioCreateChunk", "Create LIST chunk", err);
+    } else {
+        const QByteArray texts[3] = {
+            QByteArrayLiteral("KALVO by Brellwick "),
+            WaveDateText(platform::GetClock().Now()).toLatin1(),
+            QByteArrayLiteral("AUDIO-CD"),
+        };
+        for (size_t i = 0; i < 3 && result == 0; ++i) {
+            output::RiffChunk info;
+            if (int err = m_writer.CreateChunk(info, kInfo[i].id, static_cast<uint32_t>(texts[i].size())))
+                result = Fail("mmioCreateChunk", kInfo[i].createAction, err);
+            else if (int err2 = m_writer.Write(texts[i].constData(), static_cast<size_t>(texts[i].size())))
+                result = Fail("mmioWrite", kInfo[i].writeAction, err2);
+            else
+                m_writer.Ascend(info);
+        }
+        if (result == 0)
+            m_writer.Ascend(list);
+    }
+    m_writer.Ascend(m_riffChunk);
+    const int closed = ::close(m_fd); // releases the lock
+    m_fd = -1;
+    m_writer.Attach(-1, 0);
+    if (result == 0 && closed != 0)
+        result = errno ? errno : EIO;
+    return result;
+}
+
+int CWaveFile::Delete(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::unlink(name.constData()) == 0 ? 0 : errno;
+}

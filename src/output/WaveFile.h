@@ -1,0 +1,49 @@
+#pragma once
+// The WAV writer: 44100 Hz, 16-bit, stereo PCM in a RIFF WAVE file with an
+// information list (software, date, source). Drops leading silence as the
+// audio arrives and cuts trailing silence when the file is finished. The
+// target is held under an exclusive advisory lock while it is written.
+#include "output/ChunkWriter.h"
+#include "output/SilenceTrimmer.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+class CWaveFile {
+public:
+    CWaveFile();                                  // reads the silence settings
+    explicit CWaveFile(const output::SilenceSettings& silence);
+    ~CWaveFile();                                 // finishes a file still open
+    CWaveFile(const CWaveFile&) = delete;
+    CWaveFile& operator=(const CWaveFile&) = delete;
+
+    // 0 on success; 1 when the free space is short; otherwise the error
+    // number of the failing step (its box was shown).
+    int Open(const QString& path, uint32_t frames);
+    // bytes: whole sample frames, at most 63504. 0, or -1 when the write failed.
+    int Write(const void* buffer, size_t bytes);
+    // 0 when the file was closed, else the failing step's error number.
+    int Finish();
+    static int Delete(const QString& path);       // 0, or errno
+
+    bool IsOpen() const { return m_fd >= 0; }
+    static constexpr uint32_t kDataOffset = 46;
+    static constexpr uint32_t kBytesPerFrame = 2352;
+
+private:
+    int Fail(const char* function, const QString& action, int error);
+
+    int m_fd = -1;
+    output::CChunkWriter m_writer;
+    output::RiffChunk m_riffChunk;
+    output::RiffChunk m_subChunk;
+    bool m_trimStart;
+    bool m_trimEnd;
+    int32_t m_threshold;
+    QString m_path;
+};
+
+// The ICRD text: "%Y-%b-%d, %H:%M:%S" in local time with English month names.
+QString WaveDateText(std::time_t t);

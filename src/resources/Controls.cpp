@@ -1,0 +1,96 @@
+#include "resources/Controls.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <algorithm>
+
+CSelSlider::CSelSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    setTickPosition(QSlider::NoTicks);
+}
+
+void CSelSlider::SetSelection(int start, int end)
+{
+    m_selStart = start;
+    m_selEnd = end;
+    update();
+}
+
+void CSelSlider::SetTicFreq(int freq)
+{
+    setTickPosition(freq > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+    setTickInterval(freq > 0 ? freq : 0);
+}
+
+void CSelSlider::paintEvent(QPaintEvent* event)
+{
+    if (m_selEnd > m_selStart && maximum() > minimum()) {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+        const int span = groove.width() - handle.width();
+        auto toX = [&](int v) {
+            const int clamped = std::clamp(v, minimum(), maximum());
+            return groove.left() + handle.width() / 2 +
+                   QStyle::sliderPositionFromValue(minimum(), maximum(), clamped, span);
+        };
+        QPainter p(this);
+        QColor band = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
+        band.setAlpha(isEnabled() ? 150 : 70);
+        const int x0 = toX(m_selStart);
+        const int x1 = toX(m_selEnd);
+        const int h = std::max(6, groove.height() / 2);
+        p.fillRect(QRect(x0, groove.center().y() - h / 2, std::max(1, x1 - x0), h), band);
+    }
+    QSlider::paintEvent(event);
+}
+
+CSpinButton::CSpinButton(QWidget* parent)
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+{
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {m_up, m_down}) {
+        b->setAutoRaise(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIconSize(QSize(6, 6));
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void CSpinButton::SetRange(int lower, int upper)
+{
+    m_lower = std::min(lower, upper);
+    m_upper = std::max(lower, upper);
+    m_pos = std::clamp(m_pos, m_lower, m_upper);
+}
+
+void CSpinButton::SetPos(int pos) { m_pos = std::clamp(pos, m_lower, m_upper); }
+
+void CSpinButton::Step(int delta)
+{
+    if (!isEnabled())
+        return;
+    m_pos = std::clamp(m_pos + delta, m_lower, m_upper);
+    emit deltaPos(m_pos);
+}
+
+void CSpinButton::resizeEvent(QResizeEvent*)
+{
+    const int h = height() / 2;
+    m_up->setGeometry(0, 0, width(), h);
+    m_down->setGeometry(0, h, width(), height() - h);
+}
+
+void CSpinButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        m_up->setEnabled(isEnabled());
+        m_down->setEnabled(isEnabled());
+    }
+    QWidget::changeEvent(event);
+}

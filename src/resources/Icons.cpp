@@ -1,0 +1,19 @@
+#include "resources/Icons.h"
+
+#include "resources/resource.h"
+
+QString IconPath(int id)
+{
+    switch (id) {
+    case IDI_DATA_TRACK: return ":/icons/data_track.png";
+    case IDI_AUDIO_TRACK: return ":/icons/audio_track.png";
+    case IDI_WHOLE_CD: return ":/icons/whole_cd.png";
+    default: return QString();
+    }
+}
+
+QIcon LoadIconResource(int id)
+{
+    const QString path = IconPath(id);
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The command object: one SCSI request block and every drive command the
+// program sends. Each command takes a copy of the device record and returns
+// 1 on success, else the ASPI status of the failed request (0: still pending
+// when the wait ended), -1 when no event could be made, -2 when the TEST UNIT
+// READY sent first failed or the user declined; -3 to -5 belong to StopPause,
+// kTocRefused to ReadTOC.
+#include <QString>
+#include <cstdint>
+
+#include "aspi/aspi.h"
+#include "scsi/AspiEvent.h"
+#include "scsi/CdRomDevice.h"
+#include "scsi/DriveControl.h"
+#include "scsi/Msf.h"
+#include "scsi/ReadModes.h"
+#include "scsi/SenseInfo.h"
+#include "scsi/Toc.h"
+
+class AspiDevice {
+public:
+    SRB_ExecSCSICmd m_SRB;  // the last request's status and sense stay here
+
+    AspiDevice();
+
+    // Clears the block and addresses it to the device (SC_EXEC_SCSI_CMD,
+    // flags 0x48, sense length 18).
+    void PrepareRequest(CdRomDevice dev);
+
+    int TestUnitReady(CdRomDevice dev);
+
+    // Table of contents
+    int ReadTOC(CdRomDevice dev, TOCInfo& toc);
+
+    // Errors
+    void DecodeSense(SenseInfo& info) const;
+    SenseInfo DecodeSense() const;
+    void ShowAspiError(int status, const QString& module, const QString& function, const QString& action);
+
+    // Read modes
+    int ModeSense(CdRomDevice dev, uint8_t page, uint8_t* buffer, int length);
+    int ModeSelect(CdRomDevice dev, int pf, uint8_t* buffer, int length);
+    int ReadOrgDensity(CdRomDevice& dev);
+    int ReadCapabilities(CdRomDevice dev, CapabilitiesInfo& info);
+    int SetAudioReadMode(CdRomDevice dev, bool audio);
+    int SetCDSpeed(CdRomDevice dev, int factor);
+    int SetCDSpeedMMC(CdRomDevice dev, int factor);
+    // count blocks of 2352 bytes from lba into buffer, with the record's read mode.
+    int ReadCD(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
+    int ReadCD10(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
+    int ReadCDNEC(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
+    int ReadCDDA(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
+    int ReadCDMMC(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
+
+    // Drive control
+    int PlayMSF(CdRomDevice dev, int32_t start, int32_t length);
+    int StopPause(CdRomDevice dev, bool resume);
+    int ReadSubChannel(CdRomDevice dev, uint8_t* buffer, int format, int track);
+    int ReadPosition(CdRomDevice dev, PositionInfo& pos);
+    int LoadEject(CdRomDevice dev, bool load);
+    int ResetDevice(CdRomDevice dev);
+
+private:
+    struct Command {
+        const uint8_t* cdb;
+        uint8_t cdbLen;
+        uint8_t flags;
+        uint8_t* buffer;
+        uint32_t bufLen;
+    };
+    // Prepares the block for dev with the command's fields and runs it on ev.
+    int Run(AspiEvent& ev, const CdRomDevice& dev, const Command& cmd);
+    // Makes the event, then Run; -1 when no event could be made.
+    int Send(const CdRomDevice& dev, const Command& cmd);
+    void ShowAspiErrorBox(int status, const QString& header, bool allowShort);
+};

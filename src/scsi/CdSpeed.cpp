@@ -1,0 +1,28 @@
+// SET CD SPEED.
+#include "scsi/AspiDevice.h"
+
+uint16_t SpeedKBps(int factor)
+{
+    if (factor == 255)
+        return 0xFFFF;
+    return uint16_t(factor * 353 / 2);   // 176.5 kB/s per single speed, truncated
+}
+
+int AspiDevice::SetCDSpeed(CdRomDevice dev, int factor)
+{
+    if (dev.m_CDRType == kReadModeMMC)
+        return SetCDSpeedMMC(dev, factor);
+    return 1;
+}
+
+int AspiDevice::SetCDSpeedMMC(CdRomDevice dev, int factor)
+{
+    if (TestUnitReady(dev) != 1)
+        return -2;
+    const uint16_t speed = SpeedKBps(factor);
+    const uint8_t cdb[12] = {0xBB, 0, uint8_t(speed >> 8), uint8_t(speed & 0xFF)};
+    const int status = Send(dev, {cdb, 12, SRB_DIR_OUT | SRB_EVENT_NOTIFY, nullptr, 0});
+    if (status != 1)
+        ShowAspiError(status, "AspiDevice", "SetCDSpeedMMC", "ExecSCSICmd");
+    return status;
+}

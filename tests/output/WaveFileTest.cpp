@@ -1,0 +1,350 @@
+#include "OutputTestSupport.h"
+#include "common/TempProfile.h"
+#include "output/ErrorReport.h"
+#include "output/WaveFile.h"
+#include "platform/Clock.h"
+#include "platform/FreeDiskSpace.h"
+#include "platform/MessageBox.h"
+#include "settings/SettingsTable.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <clocale>
+
+namespace {
+
+const output::SilenceSettings kNoTrim{false, false, 0};
+
+class WaveFileTest : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // Writes the buffers through a writer with the given trimming; returns the data bytes kept.
+    QByteArray WriteAndFinish(const output::SilenceSettings& s, const std::vector<QByteArray>& buffers)
+    {
+        const QString path = Path("t.wav");
+        {
+            CWaveFile wav(s);
+            EXPECT_EQ(wav.Open(path, 100), 0);
+            for (const QByteArray& b : buffers)
+                EXPECT_EQ(wav.Write(b.constData(), static_cast<size_t>(b.size())), 0);
+            EXPECT_EQ(wav.Finish(), 0);
+        }
+        const QByteArray file = ReadAll(path);
+        const uint32_t size = Le32At(file, 42);
+        EXPECT_EQ(file.size(), qsizetype(size) + 132);
+        return file.mid(46, size);
+    }
+
+    QTemporaryDir m_dir;
+    platform::RecordingMessageBox m_boxes;
+    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
+};
+
+QByteArray Frame(int16_t l, int16_t r)
+{
+    QByteArray b(4, 0);
+    std::memcpy(b.data(), &l, 2);
+    std::memcpy(b.data() + 2, &r, 2);
+    return b;
+}
+QByteArray Silent(size_t frames) { return QByteArray(static_cast<qsizetype>(frames * 4), 0); }
+
+TEST_F(WaveFileTest, ThousandFramesGiveTheExactLayout)
+{
+    // A date in August, in a locale whose month names are not English when the system has one.
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    std::tm tm{};
+    tm.tm_year = 99; tm.tm_mon = 7; tm.tm_mday = 12; tm.tm_hour = 14; tm.tm_min = 3; tm.tm_sec = 55; tm.tm_isdst = -1;
+    clock.SetNow(std::mktime(&tm));
+    const char* oldLocale = std::setlocale(LC_TIME, nullptr);
+    const std::string saved = oldLocale ? oldLocale : "C";
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+
+    const QString path = Path("track.wav");
+    const QByteArray audio = LoudFrames(1000 * 588);
+    {
+        CWaveFile wav(kNoTrim);
+        ASSERT_EQ(wav.Open(path, 1000), 0);
+        for (qsizetype at = 0; at < audio.size(); at += 63504)
+            ASSERT_EQ(wav.Write(audio.constData() + at, static_cast<size_t>(std::min<qsizetype>(63504, audio.size() - at))), 0);
+        ASSERT_EQ(wav.Finish(), 0);
+        EXPECT_FALSE(wav.IsOpen());
+    }
+    std::setlocale(LC_TIME, saved.c_str());
+
+    const QByteArray f = ReadAll(path);
+    ASSERT_EQ(f.size(), 2352000 + 132);
+    EXPECT_EQ(f.left(4), "RIFF");
+    EXPECT_EQ(Le32At(f, 4), uint32_t(f.size() - 8));
+    EXPECT_EQ(f.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le32At(f, 16), 18u);
+    EXPECT_EQ(f.mid(20, 18), QByteArray::fromHex("0100" "0200" "44ac0000" "10b10200" "0400" "1000" "0000"));
+    EXPECT_EQ(f.mid(38, 4), "data");
+    EXPECT_EQ(Le32At(f, 42), 2352000u);
+    EXPECT_EQ(f.mid(46, audio.size()), audio);
+
+    const QByteArray list = f.mid(46 + 2352000);
+    EXPECT_EQ(list.left(4), "LIST");
+    EXPECT_EQ(Le32At(list, 4), 78u);
+    EXPECT_EQ(list.mid(8, 8), "INFOISFT");
+    EXPECT_EQ(Le32At(list, 16), 19u);
+    EXPECT_EQ(list.mid(20, 20), QByteArray("KALVO by Brellwick \0", 20));
+    EXPECT_EQ(list.mid(40, 4), "ICRD");
+    EXPECT_EQ(Le32At(list, 44), 21u);
+    EXPECT_EQ(list.mid(48, 22), QByteArray("1999-Aug-12, 14:03:55\0", 22));
+    EXPECT_EQ(list.mid(70, 4), "ISRF");
+    EXPECT_EQ(Le32At(list, 74), 8u);
+    EXPECT_EQ(list.mid(78), "AUDIO-CD");
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(WaveFileTest, StandardReaderAcceptsFullAndEmptyFiles)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 not installed";
+    struct Case { const char* name; size_t frames; };
+    for (const Case c : {Case{"full.wav", 588 * 10}, Case{"empty.wav", 0}}) {
+        const QString path = Path(c.name);
+        {
+            CWaveFile wav(kNoTrim);
+            ASSERT_EQ(wav.Open(path, 10), 0);
+            const QByteArray audio = LoudFrames(c.frames);
+            ASSERT_EQ(wav.Write(audio.constData(), static_cast<size_t>(audio.size())), 0);
+            ASSERT_EQ(wav.Finish(), 0);
+        }
+        if (c.frames == 0) { // the list follows the data header directly
+            EXPECT_EQ(ReadAll(path).mid(38, 12), QByteArray("data\0\0\0\0LIST", 12));
+        }
+        QProcess py;
+        py.start(python, {QStringLiteral("-c"),
+                          QStringLiteral("import sys, wave\nw = wave.open(sys.argv[1])\n"
+                                         "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(), "
+                                         "w.getcomptype())"),
+                          path});
+        ASSERT_TRUE(py.waitForFinished(30000));
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), QString::asprintf("2 2 44100 %zu NONE", c.frames).toStdString());
+    }
+}
+
+TEST_F(WaveFileTest, SilentFramesByThreshold)
+{
+    struct Case { int16_t l, r; int32_t threshold; bool silent; };
+    const Case cases[] = {
+        {0, 0, 0, true},     {0, 1, 0, false},     {1, 0, 0, false},
+        {-10, 10, 10, true}, {-11, 0, 10, false},  {0x12F8, 0, 10, false},
+        {-32768, 0, 127, false}, {0, -32768, 127, false}, {127, -127, 127, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray f = Frame(c.l, c.r);
+        EXPECT_EQ(output::IsSilentFrame(reinterpret_cast<const unsigned char*>(f.constData()), c.threshold), c.silent)
+            << c.l << "/" << c.r << " threshold " << c.threshold;
+    }
+}
+
+TEST_F(WaveFileTest, LeadingSilenceSpansBuffers)
+{
+    const QByteArray loud = LoudFrames(500);
+    const QByteArray kept = WriteAndFinish({true, false, 0},
+                                           {Silent(15876), Silent(15876), Silent(15876), Silent(100) + loud, Silent(50)});
+    // The data starts with the first loud frame; silence after it stays.
+    EXPECT_EQ(kept, loud + Silent(50));
+}
+
+TEST_F(WaveFileTest, TrailingSilenceEndsAfterTheLastLoudFrame)
+{
+    // The last loud frame starts 3000 bytes before the end: 2996 bytes go.
+    const QByteArray head = Silent(10) + LoudFrames(2000);
+    const QByteArray lastLoud = Frame(5, -7);
+    const QByteArray kept = WriteAndFinish({false, true, 0}, {head + lastLoud + Silent(749)});
+    EXPECT_EQ(kept, head + lastLoud);
+
+    // Quiet frames within the threshold count as silence, one above it does not.
+    const QByteArray quiet = Frame(3, -3) + Frame(0, 2);
+    EXPECT_EQ(WriteAndFinish({false, true, 3}, {head + Frame(4, 0) + quiet}), head + Frame(4, 0));
+}
+
+TEST_F(WaveFileTest, AllSilentGivesAnEmptyDataChunk)
+{
+    EXPECT_TRUE(WriteAndFinish({true, true, 0}, {Silent(15876), Silent(1000)}).isEmpty());
+    EXPECT_TRUE(WriteAndFinish({false, true, 0}, {Silent(15876), Silent(1000)}).isEmpty());
+    EXPECT_EQ(WriteAndFinish({false, false, 0}, {Silent(1000)}).size(), 4000);
+}
+
+TEST_F(WaveFileTest, SettingsAreReadAtConstruction)
+{
+    TempProfile profile;
+    settings::DeleteNullSamplesStart.Write(0);
+    settings::DeleteNullSamplesEnd.Write(1);
+    settings::DeleteNullSamplesThreshold.Write(10);
+    const QString path = Path("settings.wav");
+    const QByteArray body = Silent(20) + Frame(11, 0) + Frame(-10, 10);
+    {
+        CWaveFile wav;
+        settings::DeleteNullSamplesEnd.Write(0); // too late for this writer
+        ASSERT_EQ(wav.Open(path, 1), 0);
+        ASSERT_EQ(wav.Write(body.constData(), static_cast<size_t>(body.size())), 0);
+        ASSERT_EQ(wav.Finish(), 0);
+    }
+    const QByteArray f = ReadAll(path);
+    EXPECT_EQ(f.mid(46, Le32At(f, 42)), Silent(20) + Frame(11, 0)); // only the end trimmed
+}
+
+TEST_F(WaveFileTest, TrailingSearchReadsWholeBlocks)
+{
+    FailingFileIo io;
+    output::ScopedFileIo scoped(io);
+    const QByteArray head = LoudFrames(512);
+    // 100 blocks of 2048 silent bytes behind one of sound.
+    const QByteArray kept = WriteAndFinish({false, true, 0}, {head, Silent(512 * 50), Silent(512 * 50)});
+    EXPECT_EQ(kept, head);
+    EXPECT_EQ(io.preads, 101); // one read per 512 frames, and the block with sound
+}
+
+TEST_F(WaveFileTest, ShortFreeSpaceCreatesNoFile)
+{
+    platform::SetFreeSpaceQuery([](const QString&) {
+        return std::optional<platform::DiskSpace>({1000000, QStringLiteral("/media/music/")});
+    });
+    const QString path = Path("big.wav");
+    CWaveFile wav(kNoTrim);
+    EXPECT_EQ(wav.Open(path, 1000), 1);
+    platform::SetFreeSpaceQuery({});
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "Not enough Memory to save the WAV-file to drive /media/music/ !\n\nYou need 2352046 bytes.");
+    EXPECT_EQ(m_boxes.Boxes()[0].caption, "KALVO");
+}
+
+TEST_F(WaveFileTest, OpenFailuresShowTheErrorBox)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        bool fakeSpace;
+        QString function;
+        QString action;
+    };
+    const QString held = Path("held.wav");
+    ASSERT_TRUE(WriteFile(held, "other writer's bytes"));
+    const int other = ::open(QFile::encodeName(held).constData(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    const Case cases[] = {
+        {"no folder", Path("missing/x.wav"), false, "GetDiskFreeSpace", "Ask for free disk space"},
+        {"folder not writable", QStringLiteral("/proc/kalvo-test.wav"), true, "mmioOpen", "Can't open WAV-file for saving."},
+        {"held by another writer", held, false, "mmioOpen",
+         "Open file " + held + ":\n\t\tFile is being used by another application and is unavailable.\n\n"
+         "\t\tPlease close the other application!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.Clear();
+        if (c.fakeSpace)
+            platform::SetFreeSpaceQuery([](const QString&) {
+                return std::optional<platform::DiskSpace>({uint64_t(1) << 40, QStringLiteral("/")});
+            });
+        CWaveFile wav(kNoTrim);
+        const int r = wav.Open(c.path, 10);
+        platform::SetFreeSpaceQuery({});
+        EXPECT_NE(r, 0);
+        EXPECT_FALSE(wav.IsOpen());
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].caption, "KALVO detected an error");
+        EXPECT_EQ(m_boxes.Boxes()[0].text, output::ErrorReportText("Save", c.function, c.action, r));
+    }
+    EXPECT_EQ(ReadAll(held), "other writer's bytes"); // the held file is untouched
+    ::close(other);
+
+    // While a writer holds its file, nobody else can take it.
+    const QString mine = Path("mine.wav");
+    CWaveFile first(kNoTrim);
+    ASSERT_EQ(first.Open(mine, 1), 0);
+    CWaveFile second(kNoTrim);
+    m_boxes.Clear();
+    EXPECT_EQ(second.Open(mine, 1), output::kFileInUse);
+}
+
+TEST_F(WaveFileTest, EveryFailingWriteNamesItsStep)
+{
+    struct Case { QByteArray prefix; bool inOpen; const char* function; const char* action; };
+    const Case cases[] = {
+        {"RIFF", true, "mmioCreateChunk", "Create RIFF chunk"},
+        {"fmt ", true, "mmioCreateChunk", "Create fmt chunk"},
+        {QByteArray::fromHex("01000200"), true, "mmioWrite", "Write data in format chunk"},
+        {"data", true, "mmioCreateChunk", "Create data chunk"},
+        {"LIST", false, "mmioCreateChunk", "Create LIST chunk"},
+        {"ISFT", false, "mmioCreateChunk", "Create Software chunk"},
+        {"KALVO by", false, "mmioWrite", "Write data in Software chunk"},
+        {"ICRD", false, "mmioCreateChunk", "Create date chunk"},
+        {"2000-Jan", false, "mmioWrite", "Write data in date chunk"},
+        {"ISRF", false, "mmioCreateChunk", "Create SourceForm chunk"},
+        {"AUDIO-CD", false, "mmioWrite", "Write data in SourceForm chunk"},
+    };
+    platform::ManualClock clock(1000, 946728000); // 2000-01-01 12:00 UTC: January in every time zone
+    platform::ScopedClock scopedClock(clock);
+    const QByteArray audio = LoudFrames(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        m_boxes.Clear();
+        FailingFileIo io;
+        io.failPrefix = c.prefix;
+        output::ScopedFileIo scoped(io);
+        CWaveFile wav(kNoTrim);
+        const int opened = wav.Open(Path("fail.wav"), 1);
+        int finished = 0;
+        if (opened == 0) {
+            ASSERT_EQ(wav.Write(audio.constData(), static_cast<size_t>(audio.size())), 0);
+            finished = wav.Finish();
+        }
+        const int r = c.inOpen ? opened : finished;
+        EXPECT_EQ(r, EIO);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text, output::ErrorReportText("Save", c.function, c.action, EIO));
+    }
+}
+
+TEST_F(WaveFileTest, WriteFailingMidwayReportsAndKeepsThePartialFile)
+{
+    FailingFileIo io;
+    io.failAfterBytes = 46 + 3 * 63504; // the fourth block does not fit
+    output::ScopedFileIo scoped(io);
+    const QString path = Path("midway.wav");
+    const QByteArray block = LoudFrames(63504 / 4);
+    {
+        CWaveFile wav(kNoTrim);
+        ASSERT_EQ(wav.Open(path, 27 * 4), 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(wav.Write(block.constData(), 63504), 0);
+        EXPECT_EQ(wav.Write(block.constData(), 63504), -1);
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Boxes()[0].text,
+                  output::ErrorReportText("Save", "mmioWrite", "Write audiodata in data chunk", -1));
+    }
+    // The destructor finished what was written; the caller may delete it.
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(CWaveFile::Delete(path), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_NE(CWaveFile::Delete(path), 0);
+}
+
+TEST(WaveDate, EnglishMonthsInEveryLocale)
+{
+    std::tm tm{};
+    tm.tm_year = 126; tm.tm_mon = 11; tm.tm_mday = 3; tm.tm_hour = 4; tm.tm_min = 5; tm.tm_sec = 6; tm.tm_isdst = -1;
+    EXPECT_EQ(WaveDateText(std::mktime(&tm)), "2026-Dec-03, 04:05:06");
+}
+
+} // namespace
