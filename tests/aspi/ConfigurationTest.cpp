@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AspiTestUtil.h"
 #include "aspi/Layer.h"
@@ -111,6 +113,15 @@ TEST_F(Configuration, SupportInfoCountsAdapters)
     EXPECT_EQ(aspi::GetSupportInfo(), uint32_t(SS_NO_ADAPTERS) << 8);
     Load(std::string("[Drive1]\nEnabled=0\n"));
     EXPECT_EQ(aspi::GetSupportInfo(), uint32_t(SS_NO_ADAPTERS) << 8);
+    // a folder where the file should be: said so, and no virtual drives
+    const std::string path = aspi::VirtualDrivesIniPath();
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    aspi::InstallAdapters(aspi::BuildAdapters(std::make_shared<CNoDevices>(), path));
+    EXPECT_EQ(aspi::GetSupportInfo(), uint32_t(SS_NO_ADAPTERS) << 8);
+    ASSERT_EQ(aspi::Messages().size(), 1u);
+    EXPECT_EQ(aspi::Messages()[0], "cannot read " + path + "; no virtual drives");
+    ::rmdir(path.c_str());
 }
 
 TEST_F(Configuration, NoFileGivesTheDemoDrive)
