@@ -43,6 +43,8 @@ bool CKalvoApp::InitInstance()
     // The profile lives under the company key.
     QCoreApplication::setOrganizationName(QStringLiteral("BRELLWICK"));
     QCoreApplication::setApplicationName(LoadStringResource(AFX_IDS_APP_TITLE));
+    QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kalvo"));
 
     // The document template: document, frame, view.
     m_pDoc = std::make_unique<CKalvoDoc>();
@@ -81,9 +83,12 @@ void CKalvoApp::OnHelpContents()
         m_pHelp->setWindowTitle(LoadStringResource(AFX_IDS_APP_TITLE) + QStringLiteral(" Help"));
         m_pHelp->setOpenExternalLinks(true);
         m_pHelp->resize(620, 520);
+        // Help open does not keep the program running once the frame closed.
+        m_pHelp->setAttribute(Qt::WA_QuitOnClose, false);
     }
-    m_pHelp->setSource(QUrl(QString::fromLatin1(kHelpPage)));
-    m_pHelp->scrollToAnchor(QString::fromLatin1(kHelpContentsAnchor));
+    QUrl page(QString::fromLatin1(kHelpPage));
+    page.setFragment(QString::fromLatin1(kHelpContentsAnchor));
+    m_pHelp->setSource(page);
     m_pHelp->show();
     m_pHelp->raise();
     m_pHelp->activateWindow();

@@ -13,6 +13,7 @@
 #include "app/WindowPlacement.h"
 #include "platform/MessageBox.h"
 #include "resources/DlgItem.h"
+#include "resources/Icons.h"
 #include "resources/Strings.h"
 #include "resources/resource.h"
 #include "settings/Profile.h"
@@ -87,6 +88,7 @@ void CMainFrame::SetSelectCDROMRunner(SelectCDROMRunner runner) { Runner() = std
 CMainFrame::CMainFrame(CKalvoDoc& doc, QWidget* parent) : QMainWindow(parent), m_Doc(doc)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(LoadIconResource(IDR_MAINFRAME));
     BuildMenu();
     BuildAccelerators();
 }

@@ -26,6 +26,8 @@ uint32_t HostAdapterInquiry(SRB_HAInquiry* srb, const std::vector<AdapterPtr>& a
     PutText(srb->HA_ManagerId, "KALVO ASPI");
     PutText(srb->HA_Identifier, ha.Identifier());
     std::memset(srb->HA_Unique, 0, sizeof srb->HA_Unique);
+    srb->HA_Unique[0] = static_cast<uint8_t>(ha.AlignmentMask());
+    srb->HA_Unique[1] = static_cast<uint8_t>(ha.AlignmentMask() >> 8);
     srb->HA_Unique[2] = 0x02;                  // residual byte count supported
     srb->HA_Unique[3] = ha.MaxTargets();
     const uint32_t maxTransfer = ha.MaxTransfer();

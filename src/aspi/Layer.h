@@ -36,6 +36,7 @@ public:
     virtual std::string Identifier() const = 0;          // HA_Identifier (16 characters)
     virtual uint8_t MaxTargets() const { return 8; }
     virtual uint32_t MaxTransfer() const { return 0x10000; }
+    virtual uint16_t AlignmentMask() const { return 0; }
     // SS_COMP with *type set, or SS_NO_DEVICE.
     virtual uint8_t DeviceType(uint8_t target, uint8_t lun, uint8_t* type) = 0;
     // Final status, or SS_PENDING when the adapter completes the block later.

@@ -60,6 +60,7 @@ extern "C" {
 #define HASTAT_OK 0x00
 #define HASTAT_TIMEOUT 0x09
 #define HASTAT_SEL_TO 0x11
+#define HASTAT_DO_DU 0x12
 
 /* Target status (SRB_TargStat) */
 #define STATUS_GOOD 0x00

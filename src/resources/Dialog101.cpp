@@ -22,6 +22,7 @@ enum Style : unsigned {
     Hidden = 1u << 0,
     Right = 1u << 1,    // right-aligned text
     Sunken = 1u << 2,   // value label with a frame
+    Disabled = 1u << 3,
 };
 
 struct Control {
@@ -39,8 +40,8 @@ constexpr Control kDialog101[] = {
     {Kind::Group, IDC_GROUP_TOC, "Table Of Content", 5, 0, 620, 140, None},
     {Kind::Button, IDC_BUTTON_READ_TOC, "F2\nRead\nTOC", 12, 18, 56, 114, None},
     {Kind::List, IDC_LIST_TOC, "", 74, 18, 546, 88, None},
-    {Kind::Button, IDC_BUTTON_SELECT_ALL, "Select &All tracks", 74, 110, 120, 22, None},
-    {Kind::Button, IDC_BUTTON_EDIT_CD_INFO, "&Edit CD Info", 198, 110, 100, 22, None},
+    {Kind::Button, IDC_BUTTON_SELECT_ALL, "Select &All tracks", 74, 110, 120, 22, Disabled},
+    {Kind::Button, IDC_BUTTON_EDIT_CD_INFO, "&Edit CD Info", 198, 110, 100, 22, Disabled},
 
     // Record selection
     {Kind::Group, IDC_GROUP_RECORD_SELECTION, "Record Selection", 5, 144, 290, 124, None},
@@ -158,6 +159,8 @@ void CreateDialog101(QWidget* form)
         w->setGeometry(c.x, c.y, c.w, c.h);
         if (c.style & Hidden)
             w->hide();
+        if (c.style & Disabled)
+            w->setEnabled(false);
     }
     // The group boxes lie behind the controls they frame.
     for (int id : {IDC_GROUP_TOC, IDC_GROUP_RECORD_SELECTION})

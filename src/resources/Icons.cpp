@@ -5,6 +5,7 @@
 QString IconPath(int id)
 {
     switch (id) {
+    case IDR_MAINFRAME: return ":/icons/kalvo-48.png";
     case IDI_DATA_TRACK: return ":/icons/data_track.png";
     case IDI_AUDIO_TRACK: return ":/icons/audio_track.png";
     case IDI_WHOLE_CD: return ":/icons/whole_cd.png";
@@ -14,6 +15,12 @@ QString IconPath(int id)
 
 QIcon LoadIconResource(int id)
 {
+    if (id == IDR_MAINFRAME) {
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/icons/kalvo-48.png"));
+        icon.addFile(QStringLiteral(":/icons/kalvo-128.png"));
+        return icon;
+    }
     const QString path = IconPath(id);
     return path.isEmpty() ? QIcon() : QIcon(path);
 }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "scsi/AspiDevice.h"
+#include "scsi/Toc.h"
 #include "settings/SettingsStore.h"
 #include "view/TraceText.h"
 
@@ -71,8 +73,8 @@ public:
     void InitRecordSelection();
     void OnTimer(int nIDEvent);
 
-    // --- Drive commands on the selected drive (results as the drive
-    // commands give them; 0 while no drive command is available)
+    // --- Drive commands on the selected drive of the document (results as
+    // the drive commands give them)
     int PauseSelectedDrive();
     int ResetSelectedDrive();
     int LoadEjectSelectedDrive(bool load);
@@ -81,8 +83,10 @@ public:
     CKalvoDoc* m_pDoc = nullptr;
     CProfile* m_pApp = nullptr;
     CSettingsStore m_Settings;
+    AspiDevice m_Device;        // every drive command goes through here
     int32_t m_AspiReady = 0;
     int32_t m_RetryRead = 1;
+    TOCInfo m_Toc;              // entries start with cleared addresses
     int m_EntryCount = 0;
     int m_SelectedTrack = -1;
     int32_t m_TocRead = 0;

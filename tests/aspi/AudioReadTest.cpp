@@ -161,14 +161,17 @@ TEST_F(AudioRead, OneRequestMovesTwentySevenBlocks)
     Use("MMC");
     ASSERT_EQ(Read(m_r, BE, 0, 27), SS_COMP);
     EXPECT_EQ(m_r.m_Buf, Blocks(*m_disc, 0, 27));
-    // a buffer shorter than the transfer is never overrun
+    // a transfer longer than the buffer fails as an overrun and writes nothing
     PrepareRead(m_r, BE, 0, 2);
-    m_r.m_Buf.assign(2 * aspi::kBlockBytes + 16, 0xEE);
-    m_r.m_Srb.SRB_BufPointer = m_r.m_Buf.data();
     m_r.m_Srb.SRB_BufLen = aspi::kBlockBytes;
     m_r.Send();
-    ASSERT_EQ(m_r.Wait(), SS_COMP);
-    EXPECT_EQ(m_r.m_Buf[aspi::kBlockBytes], 0xEE);
+    EXPECT_EQ(m_r.Wait(), SS_ERR);
+    EXPECT_EQ(m_r.m_Srb.SRB_HaStat, HASTAT_DO_DU);
+    EXPECT_EQ(m_r.m_Buf, Bytes(2 * aspi::kBlockBytes, 0xEE));
+    // a whole-disc transfer count is refused the same way, without trying to hold it
+    m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x10, 0, 0}, 2352);
+    m_r.Send();
+    EXPECT_EQ(m_r.Wait(), SS_ERR);
 }
 
 } // namespace

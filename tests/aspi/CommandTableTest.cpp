@@ -135,6 +135,13 @@ TEST_F(CommandTable, ModeSenseTenHeaderAndSelectedBlockLength)
     EXPECT_EQ(m_r.Data(24), expected);
     EXPECT_EQ(m_drive->BlockLength(), 2352u);
 
+    // page 2Ah in the 10-byte form, as MMC drives are asked (length + 4 = 38)
+    ASSERT_EQ(m_r.Run({0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 38, 0}, 38), SS_COMP);
+    const Bytes caps = {0x00, 36, 0x02, 0, 0, 0, 0x00, 0x08, 0x00, 0, 0, 0, 0, 0x00, 0x09, 0x30,
+                        0x2A, 0x14, 0x01, 0x00, 0x71, 0x03};
+    EXPECT_EQ(m_r.Data(caps.size()), caps);
+    EXPECT_EQ(m_r.m_Buf[37], 0x00);
+
     // DBD: no block descriptor
     ASSERT_EQ(m_r.Run({0x1A, 0x08, 0x01, 0, 20, 0}, 20), SS_COMP);
     const Bytes noDescriptor = {15, 0x02, 0, 0, 0x01, 0x0A};

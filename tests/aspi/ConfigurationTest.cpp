@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AspiTestUtil.h"
 #include "aspi/Layer.h"
@@ -70,7 +72,7 @@ TEST_F(Configuration, SupportInfoCountsAdapters)
 {
     aspi::CVirtualHost host;
     host.AddDrive(aspi::MakeDemoDisc());
-    host.AddAdapter("ahci");
+    host.AddAdapter("ahci", 16, 3, 0x20000);
     {
         aspi::CScopedConfiguration config(host);
         EXPECT_EQ(aspi::GetSupportInfo(), (uint32_t(SS_COMP) << 8) | 2);
@@ -83,8 +85,11 @@ TEST_F(Configuration, SupportInfoCountsAdapters)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(inq.HA_ManagerId), 16), "KALVO ASPI      ");
         EXPECT_EQ(std::string(reinterpret_cast<char*>(inq.HA_Identifier), 16), "ahci            ");
         const Bytes unique(inq.HA_Unique, inq.HA_Unique + 8);
-        EXPECT_EQ(unique, (Bytes {0, 0, 0x02, 8, 0x00, 0x00, 0x01, 0x00}));   // 8 targets, 64 KiB
+        EXPECT_EQ(unique, (Bytes {3, 0, 0x02, 16, 0x00, 0x00, 0x02, 0x00}));   // 16 targets, 128 KiB
 
+        inq.SRB_HaId = 0;
+        ASSERT_EQ(aspi::SendCommand(&inq), SS_COMP);
+        EXPECT_EQ(Bytes(inq.HA_Unique, inq.HA_Unique + 8), (Bytes {0, 0, 0x02, 8, 0x00, 0x00, 0x01, 0x00}));
         inq.SRB_HaId = 2;
         EXPECT_EQ(aspi::SendCommand(&inq), SS_INVALID_HA);
 
@@ -108,6 +113,15 @@ TEST_F(Configuration, SupportInfoCountsAdapters)
     EXPECT_EQ(aspi::GetSupportInfo(), uint32_t(SS_NO_ADAPTERS) << 8);
     Load(std::string("[Drive1]\nEnabled=0\n"));
     EXPECT_EQ(aspi::GetSupportInfo(), uint32_t(SS_NO_ADAPTERS) << 8);
+    // a folder where the file should be: said so, and no virtual drives
+    const std::string path = aspi::VirtualDrivesIniPath();
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    aspi::InstallAdapters(aspi::BuildAdapters(std::make_shared<CNoDevices>(), path));
+    EXPECT_EQ(aspi::GetSupportInfo(), uint32_t(SS_NO_ADAPTERS) << 8);
+    ASSERT_EQ(aspi::Messages().size(), 1u);
+    EXPECT_EQ(aspi::Messages()[0], "cannot read " + path + "; no virtual drives");
+    ::rmdir(path.c_str());
 }
 
 TEST_F(Configuration, NoFileGivesTheDemoDrive)

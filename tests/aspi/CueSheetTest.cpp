@@ -161,6 +161,7 @@ TEST_F(CueSheet, MalformedSheetsGiveAClearMessage)
         {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\n", "the last track has no INDEX 01"},
         {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:02:00\n", "line 4: POSTGAP is not supported"},
         {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 00 00:00:01\n", "line 4: INDEX 00 must come first"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX x1 00:00:00\n", "line 3: index number x1 is out of range"},
         {"", "no tracks"},
         {"\x7f\x45\x4c\x46\x02\x01\x01\n\x00\x00\xff", "line 1: unknown command"},
     };

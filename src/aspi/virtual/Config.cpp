@@ -393,16 +393,16 @@ std::shared_ptr<CVirtualAdapter> VirtualAdapterFromIni(const std::string& text, 
 
 std::shared_ptr<CVirtualAdapter> VirtualAdapterFromFile(const std::string& path)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        // no configuration: the embedded default, one drive with the demo disc
+        auto adapter = std::make_shared<CVirtualAdapter>("VIRTUAL");
+        adapter->Attach(0, 0, std::make_shared<CVirtualDrive>(MakeDemoDisc(false), CPersonality(), CFaults()));
+        return adapter;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            AddMessage("cannot read " + path + "; no virtual drives");
-        else {
-            auto adapter = std::make_shared<CVirtualAdapter>("VIRTUAL");
-            adapter->Attach(0, 0, std::make_shared<CVirtualDrive>(MakeDemoDisc(false), CPersonality(), CFaults()));
-            return adapter;
-        }
+    if (!S_ISREG(st.st_mode) || !in) {
+        AddMessage("cannot read " + path + "; no virtual drives");
         return nullptr;
     }
     std::ostringstream s;

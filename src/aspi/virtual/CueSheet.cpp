@@ -242,7 +242,8 @@ private:
         const long at = w.size() == 3 ? ParseMsf(w[2]) : -1;
         if (at < 0)
             return Error("INDEX needs a number and a time mm:ss:ff");
-        const int number = std::atoi(w[1].c_str());
+        const bool digits = !w[1].empty() && w[1].find_first_not_of("0123456789") == std::string::npos;
+        const int number = digits ? std::atoi(w[1].c_str()) : -1;
         if (number < 0 || number > 99)
             return Error("index number " + w[1] + " is out of range");
         const auto pos = static_cast<uint32_t>(at);

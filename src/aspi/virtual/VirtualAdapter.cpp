@@ -1,5 +1,6 @@
 #include "aspi/virtual/VirtualAdapter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -75,7 +76,7 @@ uint32_t CVirtualAdapter::Execute(SRB_ExecSCSICmd* srb)
     c.m_BufLen = srb->SRB_BufLen;
     const uint8_t opcode = srb->CDBByte[0];
     if ((opcode == 0x15 || opcode == 0x55) && srb->SRB_BufPointer)   // the parameter list, taken now
-        c.m_DataOut.assign(srb->SRB_BufPointer, srb->SRB_BufPointer + srb->SRB_BufLen);
+        c.m_DataOut.assign(srb->SRB_BufPointer, srb->SRB_BufPointer + std::min<uint32_t>(srb->SRB_BufLen, 0xFFFF));
     srb->SRB_Status = SS_PENDING;
     job.m_Ticket = CPendingRequests::Instance().Register(srb);
     Queue(std::move(job));

@@ -24,6 +24,16 @@ public:
     int NextFreeTarget() const;
 
     std::string Identifier() const override { return m_identifier; }
+    uint8_t MaxTargets() const override { return m_maxTargets; }
+    uint32_t MaxTransfer() const override { return m_maxTransfer; }
+    uint16_t AlignmentMask() const override { return m_alignment; }
+    // What the host adapter inquiry reports (HA_Unique).
+    void SetLimits(uint8_t maxTargets, uint16_t alignmentMask, uint32_t maxTransfer)
+    {
+        m_maxTargets = maxTargets;
+        m_alignment = alignmentMask;
+        m_maxTransfer = maxTransfer;
+    }
     uint8_t DeviceType(uint8_t target, uint8_t lun, uint8_t* type) override;
     uint32_t Execute(SRB_ExecSCSICmd* srb) override;
     uint32_t Reset(SRB_BusDeviceReset* srb) override;
@@ -40,6 +50,9 @@ private:
     void Queue(Job job);
 
     std::string m_identifier;
+    uint8_t m_maxTargets = 8;
+    uint16_t m_alignment = 0;
+    uint32_t m_maxTransfer = 0x10000;
     mutable std::mutex m_mutex;
     std::map<std::pair<uint8_t, uint8_t>, DrivePtr> m_drives;
     std::condition_variable m_cv;

@@ -95,6 +95,7 @@ CResult CVirtualDrive::Execute(const CCommand& command)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const uint8_t opcode = command.m_Cdb[0];
+    m_BufLen = command.m_BufLen;
     ++m_Counts[opcode];
     m_LastCdb.assign(command.m_Cdb, command.m_Cdb + command.m_CdbLen);
     if (m_Faults.m_NeverCompleteAll
@@ -313,6 +314,14 @@ CResult CVirtualDrive::Read(uint32_t lba, uint32_t count, ReadKind kind)
     const CDiscImage& disc = *m_Disc;
     if (count == 0)
         return Ok();
+    const uint64_t bytes = uint64_t(count) * (kind == ReadKind::UserData ? 2048 : kBlockBytes);
+    if (bytes > m_BufLen) {
+        // the transfer would overrun the caller's buffer
+        CResult overrun;
+        overrun.m_Status = SS_ERR;
+        overrun.m_HaStat = HASTAT_DO_DU;
+        return overrun;
+    }
     if (lba >= disc.m_LeadOut || count > disc.m_LeadOut - lba)
         return CheckCondition(0x05, kAscLbaOutOfRange, 0x00, lba);
     const bool audio = kind == ReadKind::Audio || kind == ReadKind::AudioSwapped;

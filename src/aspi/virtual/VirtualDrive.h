@@ -66,7 +66,7 @@ private:
 
     bool Accepts(uint8_t opcode) const;
     void LoadLocked();
-    bool MediumPresent() const { return m_Disc && !m_TrayOpen && !m_Faults.m_NoMedium; }
+    bool MediumPresent() const { return m_Disc && !m_Disc->m_Tracks.empty() && !m_TrayOpen && !m_Faults.m_NoMedium; }
     void UpdatePlay();
     uint32_t Position();
     uint8_t TakeAudioStatus();
@@ -108,6 +108,7 @@ private:
     uint32_t m_BlockLength = 2048;
     uint16_t m_Speed = 0xFFFF;
     double m_DelayCarry = 0;
+    uint32_t m_BufLen = 0;               // of the request being executed
 
     Play m_Play = Play::Idle;
     uint32_t m_PlayFrom = 0;             // position at m_PlayTick

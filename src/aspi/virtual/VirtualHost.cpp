@@ -17,9 +17,11 @@ CVirtualHost::CVirtualHost() : m_impl(std::make_unique<Impl>())
 
 CVirtualHost::~CVirtualHost() = default;
 
-int CVirtualHost::AddAdapter(const std::string& identifier)
+int CVirtualHost::AddAdapter(const std::string& identifier, uint8_t maxTargets, uint16_t alignmentMask,
+                             uint32_t maxTransfer)
 {
     m_impl->m_Virtual.push_back(std::make_shared<CVirtualAdapter>(identifier));
+    m_impl->m_Virtual.back()->SetLimits(maxTargets, alignmentMask, maxTransfer);
     return static_cast<int>(m_impl->m_Virtual.size() - 1);
 }
 

@@ -81,8 +81,11 @@ public:
     ~CVirtualHost();
 
     // Another adapter of virtual drives with the given identifier (such as
-    // "ahci"), so a test sees several host adapters. Returns its number.
-    int AddAdapter(const std::string& identifier);
+    // "ahci"), so a test sees several host adapters. maxTargets,
+    // alignmentMask and maxTransfer are what its inquiry reports in
+    // HA_Unique (drives still sit on targets 0-7). Returns its number.
+    int AddAdapter(const std::string& identifier, uint8_t maxTargets = 8, uint16_t alignmentMask = 0,
+                   uint32_t maxTransfer = 0x10000);
     // Real-drive adapters found through sys (a fake device tree in tests),
     // placed before the virtual ones as the default configuration does.
     void AddLinuxAdapters(std::shared_ptr<ILinuxSystem> sys);
