@@ -11,6 +11,8 @@
 
 #include "app/KalvoDoc.h"
 #include "app/WindowPlacement.h"
+#include "output/ConvertCommand.h"
+#include "output/Mp3Progress.h"
 #include "platform/MessageBox.h"
 #include "resources/DlgItem.h"
 #include "resources/Icons.h"
@@ -359,7 +361,11 @@ void CMainFrame::OnFileEjectMedium()
     m_pView->LoadEjectSelectedDrive(false);
 }
 
-void CMainFrame::OnFileConvertWavToMp3() {}
+void CMainFrame::OnFileConvertWavToMp3()
+{
+    output::FunctionTitle title([this](const QString& text) { m_Doc.SetTitle(text); });
+    ::OnFileConvertWavToMp3(this, &title);
+}
 
 void CMainFrame::OnViewStatusBar()
 {

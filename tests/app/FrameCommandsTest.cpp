@@ -140,10 +140,23 @@ TEST(FrameCommands, ResetLoadAndEjectDoNothingBeforeADriveWasChosen)
     ASSERT_TRUE(s.Start());
     ASSERT_EQ(s.Doc().m_CDROMPresent, 0);
     ScopedPassThrough passThrough;
-    for (int id : {ID_DEVICE_RESET, ID_FILE_LOAD_MEDIUM, ID_FILE_EJECT_MEDIUM, ID_FILE_CONVERT_WAV_MP3})
+    for (int id : {ID_DEVICE_RESET, ID_FILE_LOAD_MEDIUM, ID_FILE_EJECT_MEDIUM})
         s.Frame().Action(id)->trigger();
     EXPECT_TRUE(g_requests.empty());
     EXPECT_TRUE(s.boxes.Boxes().empty());
+}
+
+TEST(FrameCommands, ConvertAsksForTheWaveFileFirst)
+{
+    StartedApp s;
+    ASSERT_TRUE(s.Start());
+    QStringList captions;
+    platform::ScopedModalHook hook([&](QDialog& dlg) {
+        captions << dlg.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    s.Frame().Action(ID_FILE_CONVERT_WAV_MP3)->trigger();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("KALVO: Select file (16bit, stereo, 44,1 KHz) to convert to MP3")});
 }
 
 TEST(FrameCommands, WithADriveTheySendTheirRequests)
