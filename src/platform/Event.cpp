@@ -6,10 +6,11 @@ namespace platform {
 
 void Event::Set()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_signalled = true;
-    }
+    // Notify under the lock: a waiter that sees the signal may destroy the
+    // event at once (each request closes its own), so Set must be done with
+    // the condition variable before the waiter can get the mutex back.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = true;
     m_cv.notify_all();
 }
 

@@ -68,6 +68,21 @@ TEST(ManualClock, ZeroTimeoutPollsWithoutWaiting)
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - realStart).count(), 500);
 }
 
+// The program closes a request's event as soon as its wait returns, while
+// the layer's thread may still be inside Set(). A race detector build
+// (-fsanitize=thread) reports it when Set notifies after unlocking.
+TEST(Event, MayBeDestroyedAsSoonAsItsWaitReturns)
+{
+    for (int i = 0; i < 2000; ++i) {
+        auto event = platform::CreateEvent();
+        std::thread worker([e = event.get()] { e->Set(); });
+        while (event->Wait(0) != platform::WAIT_OBJECT_0)
+            std::this_thread::yield();
+        event.reset();
+        worker.join();
+    }
+}
+
 TEST(Event, FactoryCanFail)
 {
     platform::SetEventFactory([] { return std::unique_ptr<platform::Event>(); });
