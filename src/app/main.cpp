@@ -1,15 +1,18 @@
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "app/KalvoApp.h"
 #include "app/MainFrame.h"
 #include "devices/SelectCDROMDlg.h"
+#include "platform/Display.h"
 #include "view/KalvoView.h"
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "KALVO needs a graphical display: no DISPLAY or WAYLAND_DISPLAY is set.\n");
+    // No display, or one that does not answer: one line, not Qt's abort.
+    const std::string displayProblem = platform::DisplayProblem();
+    if (!displayProblem.empty()) {
+        std::fprintf(stderr, "%s\n", displayProblem.c_str());
         return 1;
     }
     // The drive selection of the start-up and of Device > Select CD-ROM.
