@@ -1,6 +1,10 @@
 #pragma once
 // Sends requests to the layer the way the program does: one block, its own
-// event, a wait of at most 5000 ms on the platform clock.
+// event, a wait of at most 5000 ms on the platform clock. Also the fixture
+// of one virtual drive installed as the layer's configuration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -8,6 +12,7 @@
 
 #include "aspi/aspi.h"
 #include "aspi/virtual/VirtualHost.h"
+#include "platform/Clock.h"
 #include "platform/Event.h"
 
 struct CRequest {
@@ -59,4 +64,44 @@ struct CRequest {
     {
         return (uint32_t(m_Srb.SenseArea[2] & 0x0F) << 16) | (uint32_t(m_Srb.SenseArea[12]) << 8) | m_Srb.SenseArea[13];
     }
+};
+
+// MODE SELECT(6) with a block descriptor of density and block length.
+inline uint8_t ModeSelect6(CRequest& r, uint8_t density, uint16_t blockLength)
+{
+    r.Prepare({0x15, 0, 0, 0, 12, 0}, 12, 0x50);
+    std::fill(r.m_Buf.begin(), r.m_Buf.end(), 0);
+    r.m_Buf[3] = 8;
+    r.m_Buf[4] = density;
+    r.m_Buf[10] = uint8_t(blockLength >> 8);
+    r.m_Buf[11] = uint8_t(blockLength);
+    r.Send();
+    return r.Wait();
+}
+
+// The platform clock as a ManualClock for a fixture's lifetime. Listed as a
+// base before CVirtualDriveFixture, it outlives the drive.
+struct CManualTime {
+    platform::ManualClock m_clock;
+    platform::ScopedClock m_scoped{m_clock};
+};
+
+// One virtual drive (adapter 0, target 0) the layer answers with; Use
+// replaces it with a fresh host and drive.
+class CVirtualDriveFixture : public ::testing::Test {
+protected:
+    void Use(aspi::DiscPtr disc, const aspi::CPersonality& p = aspi::CPersonality(),
+             const aspi::CFaults& faults = aspi::CFaults())
+    {
+        m_config.reset();
+        m_host = std::make_unique<aspi::CVirtualHost>();
+        m_drive = m_host->AddDrive(std::move(disc), p, faults);
+        m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
+    }
+    void TearDown() override { m_config.reset(); }
+
+    std::unique_ptr<aspi::CVirtualHost> m_host;
+    std::unique_ptr<aspi::CScopedConfiguration> m_config;
+    aspi::DrivePtr m_drive;
+    CRequest m_r;
 };

@@ -29,18 +29,6 @@ uint8_t Read(CRequest& r, Form form, uint32_t lba, uint8_t count)
     return r.Wait();
 }
 
-uint8_t ModeSelect6(CRequest& r, uint8_t density, uint16_t blockLength)
-{
-    r.Prepare({0x15, 0, 0, 0, 12, 0}, 12, 0x50);
-    std::fill(r.m_Buf.begin(), r.m_Buf.end(), 0);
-    r.m_Buf[3] = 8;
-    r.m_Buf[4] = density;
-    r.m_Buf[10] = uint8_t(blockLength >> 8);
-    r.m_Buf[11] = uint8_t(blockLength);
-    r.Send();
-    return r.Wait();
-}
-
 Bytes Blocks(const aspi::CDiscImage& disc, uint32_t lba, uint32_t count, bool swapped = false)
 {
     Bytes b(count * aspi::kBlockBytes);
@@ -51,22 +39,11 @@ Bytes Blocks(const aspi::CDiscImage& disc, uint32_t lba, uint32_t count, bool sw
     return b;
 }
 
-class AudioRead : public ::testing::Test {
+class AudioRead : public CVirtualDriveFixture {
 protected:
-    void Use(const char* personality)
-    {
-        m_config.reset();
-        m_host = std::make_unique<aspi::CVirtualHost>();
-        m_drive = m_host->AddDrive(m_disc, aspi::PersonalityPreset(personality));
-        m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
-    }
-    void TearDown() override { m_config.reset(); }
+    void Use(const char* personality) { CVirtualDriveFixture::Use(m_disc, aspi::PersonalityPreset(personality)); }
 
     aspi::DiscPtr m_disc = aspi::MakeGeneratedDisc(2, 75, 20);   // data track at 11550
-    std::unique_ptr<aspi::CVirtualHost> m_host;
-    std::unique_ptr<aspi::CScopedConfiguration> m_config;
-    aspi::DrivePtr m_drive;
-    CRequest m_r;
 };
 
 struct ReadCase {

@@ -9,22 +9,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class CommandTable : public ::testing::Test {
+class CommandTable : public CVirtualDriveFixture {
 protected:
-    void Use(aspi::DiscPtr disc, const aspi::CPersonality& p = aspi::CPersonality())
-    {
-        m_config.reset();
-        m_host = std::make_unique<aspi::CVirtualHost>();
-        m_drive = m_host->AddDrive(std::move(disc), p);
-        m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
-    }
     void SetUp() override { Use(aspi::MakeGeneratedDisc(12, 750)); }
-    void TearDown() override { m_config.reset(); }
-
-    std::unique_ptr<aspi::CVirtualHost> m_host;
-    std::unique_ptr<aspi::CScopedConfiguration> m_config;
-    aspi::DrivePtr m_drive;
-    CRequest m_r;
 };
 
 Bytes Descriptor(uint8_t control, uint8_t track, uint32_t lba)
@@ -199,13 +186,7 @@ TEST_F(CommandTable, RefusedCommandsAnswerCheckCondition)
         EXPECT_EQ(m_r.m_Buf[0], 0xEE) << c.m_What << ": no data on failure";
     }
     // MODE SELECT with a block length no drive has
-    m_r.Prepare({0x15, 0, 0, 0, 12, 0}, 12, 0x50);
-    std::fill(m_r.m_Buf.begin(), m_r.m_Buf.end(), 0);
-    m_r.m_Buf[3] = 8;
-    m_r.m_Buf[10] = 0x03;
-    m_r.m_Buf[11] = 0xE8;
-    m_r.Send();
-    EXPECT_EQ(m_r.Wait(), SS_ERR);
+    EXPECT_EQ(ModeSelect6(m_r, 0x00, 1000), SS_ERR);
     EXPECT_EQ(m_r.Sense(), 0x052600u);
     EXPECT_EQ(m_drive->BlockLength(), 2048u);
 }

@@ -13,17 +13,9 @@ struct Position {
     int32_t m_Abs, m_Rel;
 };
 
-class Play : public ::testing::Test {
+class Play : public CManualTime, public CVirtualDriveFixture {
 protected:
-    void Use(aspi::DiscPtr disc, const aspi::CPersonality& p = aspi::CPersonality())
-    {
-        m_config.reset();
-        m_host = std::make_unique<aspi::CVirtualHost>();
-        m_drive = m_host->AddDrive(std::move(disc), p);
-        m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
-    }
     void SetUp() override { Use(aspi::MakeGeneratedDisc(3, 750)); }
-    void TearDown() override { m_config.reset(); }
 
     uint8_t PlayMsf(uint32_t from, uint32_t to)   // absolute frames (LBA + 150)
     {
@@ -38,13 +30,6 @@ protected:
         auto be = [](const uint8_t* p) { return int32_t((uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]); };
         return {b[1], b[6], b[7], be(b + 8), be(b + 12)};
     }
-
-    platform::ManualClock m_clock;
-    platform::ScopedClock m_scoped{m_clock};
-    std::unique_ptr<aspi::CVirtualHost> m_host;
-    std::unique_ptr<aspi::CScopedConfiguration> m_config;
-    aspi::DrivePtr m_drive;
-    CRequest m_r;
 };
 
 TEST_F(Play, PositionMovesAt75FramesPerSecond)

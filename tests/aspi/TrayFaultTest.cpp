@@ -13,17 +13,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TrayFault : public ::testing::Test {
+class TrayFault : public CManualTime, public CVirtualDriveFixture {
 protected:
     void Use(const aspi::CFaults& faults, aspi::DiscPtr disc = aspi::MakeGeneratedDisc(2, 300))
     {
-        m_config.reset();
-        m_host = std::make_unique<aspi::CVirtualHost>();
-        m_drive = m_host->AddDrive(std::move(disc), aspi::CPersonality(), faults);
-        m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
+        CVirtualDriveFixture::Use(std::move(disc), aspi::CPersonality(), faults);
     }
     void SetUp() override { Use(aspi::CFaults()); }
-    void TearDown() override { m_config.reset(); }
 
     uint8_t StartStop(uint8_t byte4) { return m_r.Run({0x1B, 0, 0, 0, byte4, 0}, 0, 0x50); }
     uint8_t ReadCd(CRequest& r, uint32_t lba, uint8_t count)
@@ -34,13 +30,6 @@ protected:
         r.Send();
         return r.Wait();
     }
-
-    platform::ManualClock m_clock;
-    platform::ScopedClock m_scoped{m_clock};
-    std::unique_ptr<aspi::CVirtualHost> m_host;
-    std::unique_ptr<aspi::CScopedConfiguration> m_config;
-    aspi::DrivePtr m_drive;
-    CRequest m_r;
 };
 
 struct MediaCommand {
@@ -119,13 +108,7 @@ TEST_F(TrayFault, NoMediumAndInsert)
 
 TEST_F(TrayFault, DeviceResetRestoresPowerOnModes)
 {
-    m_r.Prepare({0x15, 0, 0, 0, 12, 0}, 12, 0x50);
-    std::fill(m_r.m_Buf.begin(), m_r.m_Buf.end(), 0);
-    m_r.m_Buf[3] = 8;
-    m_r.m_Buf[10] = 0x09;
-    m_r.m_Buf[11] = 0x30;
-    m_r.Send();
-    ASSERT_EQ(m_r.Wait(), SS_COMP);
+    ASSERT_EQ(ModeSelect6(m_r, 0x00, 2352), SS_COMP);
     ASSERT_EQ(m_drive->BlockLength(), 2352u);
     ASSERT_EQ(m_r.Run({0x47, 0, 0, 0, 2, 0, 0, 6, 0, 0}, 0), SS_COMP);
 
