@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "FakeBus.h"
+#include "VirtualBusFixture.h"
 #include "app/KalvoDoc.h"
 #include "app/MainFrame.h"
 #include "aspi/virtual/VirtualHost.h"
@@ -69,27 +70,20 @@ public:
     int menuUpdates = 0;
 };
 
-class SelectCDROMDlgTest : public ::testing::Test {
+class SelectCDROMDlgTest : public CVirtualBusFixture {
 protected:
     SelectCDROMDlgTest()
     {
-        clock.SetRealGrace(std::chrono::milliseconds(50));
         doc = MakeDoc();
         doc->m_pFrame = &frame;
         readToc = new QPushButton("F2 Read TOC", &view);
         SetCtrlId(readToc, IDC_BUTTON_READ_TOC);
         readToc->setEnabled(false);
     }
-    ~SelectCDROMDlgTest() override
-    {
-        g_SendASPI32Command = nullptr;
-        platform::GetDriveMap().Clear();
-        platform::SetRegistry(nullptr);
-    }
+    ~SelectCDROMDlgTest() override { UninstallHost(); } // before the document and the view go
     void Install()
     {
-        config = std::make_unique<aspi::CScopedConfiguration>(host);
-        g_SendASPI32Command = aspi::SendCommand;
+        InstallHost();
         doc->m_Aspi.m_SupportInfo = aspi::GetSupportInfo();
         doc->m_Aspi.m_Ready = 1;
     }
@@ -116,13 +110,6 @@ protected:
         return w;
     }
 
-    TempProfile profile;
-    platform::ManualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler boxHandler{boxes};
-    aspi::CVirtualHost host;
-    std::unique_ptr<aspi::CScopedConfiguration> config;
     RecordingFrame frame;
     std::unique_ptr<CKalvoDoc> doc;
     QWidget view;

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include "VirtualBusFixture.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "common/TempProfile.h"
 #include "devices/BusScan.h"
@@ -20,30 +21,15 @@ using platform::RecordingMessageBox;
 
 namespace {
 
-class VirtualDriveTest : public ::testing::Test {
+class VirtualDriveTest : public CVirtualBusFixture {
 protected:
-    VirtualDriveTest() { clock.SetRealGrace(std::chrono::milliseconds(50)); }
-    ~VirtualDriveTest() override
-    {
-        g_SendASPI32Command = nullptr;
-        platform::GetDriveMap().Clear();
-        platform::SetRegistry(nullptr);
-    }
     void Install()
     {
-        config = std::make_unique<aspi::CScopedConfiguration>(host);
-        g_SendASPI32Command = aspi::SendCommand;
+        InstallHost();
         t.m_HostAdapterCount = uint8_t(aspi::GetSupportInfo() & 0xFF);
     }
     static aspi::CPersonality Preset(const char* name) { return aspi::PersonalityPreset(name); }
 
-    TempProfile profile;
-    platform::ManualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler boxHandler{boxes};
-    aspi::CVirtualHost host;
-    std::unique_ptr<aspi::CScopedConfiguration> config;
     CBusTables t;
 };
 
