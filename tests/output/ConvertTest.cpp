@@ -1,3 +1,4 @@
+#include "EncoderFixture.h"
 #include "OutputTestSupport.h"
 #include "common/TempProfile.h"
 #include "output/ConvertCommand.h"
@@ -46,25 +47,17 @@ public:
     std::function<void(int)> onPump;
 };
 
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public CFakeEncoderFixture {
 protected:
     void SetUp() override
     {
-        Fake().Reset();
+        CFakeEncoderFixture::SetUp();
         settings::SafetyRequestMP3Exist.Write(0);
     }
-    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
     uint64_t HashOf(const QByteArray& b) const
     {
         return Fnv1a(FakeBladeState().hash, reinterpret_cast<const unsigned char*>(b.constData()), static_cast<size_t>(b.size()));
     }
-
-    TempProfile m_profile;
-    QTemporaryDir m_dir;
-    EncoderLoader m_loader{FAKE_BLADEENC};
-    platform::ScopedLibraryLoader m_scopedLoader{m_loader};
-    platform::RecordingMessageBox m_boxes;
-    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
 };
 
 TEST_F(ConvertTest, OnlyStereo16Bit44100IsAccepted)

@@ -1,3 +1,4 @@
+#include "EncoderFixture.h"
 #include "OutputTestSupport.h"
 #include "common/TempProfile.h"
 #include "output/Mp3Encoder.h"
@@ -24,18 +25,7 @@ FakeBladeState& Fake()
 
 namespace {
 
-class Mp3EncoderTest : public ::testing::Test {
-protected:
-    void SetUp() override { Fake().Reset(); }
-    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-
-    TempProfile m_profile;
-    QTemporaryDir m_dir;
-    EncoderLoader m_loader{FAKE_BLADEENC};
-    platform::ScopedLibraryLoader m_scopedLoader{m_loader};
-    platform::RecordingMessageBox m_boxes;
-    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
-};
+class Mp3EncoderTest : public CFakeEncoderFixture {};
 
 TEST_F(Mp3EncoderTest, MissingLibraryShowsItsMessageOncePerAttempt)
 {
