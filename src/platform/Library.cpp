@@ -1,11 +1,11 @@
 #include "platform/Library.h"
 
+#include "platform/AsciiText.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -16,8 +16,7 @@ std::string MapLibraryName(const std::string& name)
 {
     if (name.find('/') != std::string::npos)
         return name;
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string lower = AsciiLower(name);
     if (lower.find('.') == std::string::npos)
         lower += ".dll"; // the system adds the default extension
     if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0)

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -9,23 +11,7 @@ namespace platform {
 namespace {
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-std::vector<std::string> SplitPath(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : path) {
-        if (c == '\\') {
-            if (!cur.empty())
-                parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        parts.push_back(cur);
-    return parts;
-}
+std::vector<std::string> SplitPath(const std::string& path) { return SplitFields(path, "\\"); }
 
 RegValue& ValueSlot(RegKey& key, const std::string& name)
 {

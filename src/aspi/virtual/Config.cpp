@@ -12,6 +12,7 @@
 
 #include "aspi/linux/SgAdapter.h"
 #include "aspi/virtual/VirtualHost.h"
+#include "platform/AsciiText.h"
 
 namespace aspi {
 
@@ -27,12 +28,7 @@ std::string Trim(const std::string& s)
     return s.substr(a, b - a);
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(std::string s) { return platform::AsciiLower(std::move(s)); }
 
 struct Section {
     std::string m_Name;
@@ -105,20 +101,7 @@ bool ParseHexByte(const std::string& text, uint8_t* out)
 
 std::vector<std::string> Split(const std::string& text, const char* separators)
 {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : text) {
-        if (std::strchr(separators, c)) {
-            if (!cur.empty())
-                parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        parts.push_back(cur);
-    return parts;
+    return platform::SplitFields(text, separators);
 }
 
 // "FIRST[-LAST] KEY/ASC/ASCQ [ATTEMPTS]"
