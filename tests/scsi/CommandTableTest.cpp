@@ -118,8 +118,7 @@ TEST(ScsiCommands, CdbFlagsLengthsAndOrder)
     for (const CommandCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         FakeAspi fake;
-        for (const FakeAnswer& a : c.answers)
-            fake.Push(a);
+        fake.Push(c.answers);
         AspiDevice device;
         EXPECT_EQ(c.run(device, c.dev), c.result);
         const auto sent = fake.Commands();

@@ -30,8 +30,7 @@ TEST(DriveControl, StopPauseResults)
         platform::RecordingMessageBox boxes;
         platform::ScopedMessageBoxHandler scoped(boxes);
         FakeAspi fake;
-        for (const FakeAnswer& a : c.answers)
-            fake.Push(a);
+        fake.Push(c.answers);
         AspiDevice device;
         EXPECT_EQ(device.StopPause(TestDevice(), c.resume), c.result);
         EXPECT_EQ(fake.Opcodes(), c.opcodes);

@@ -132,8 +132,7 @@ TEST(ErrorBoxes, CommandsThatReportTheirOwnFailures)
         platform::RecordingMessageBox boxes;
         platform::ScopedMessageBoxHandler scoped(boxes);
         FakeAspi fake;
-        for (const FakeAnswer& a : c.answers)
-            fake.Push(a);
+        fake.Push(c.answers);
         AspiDevice device;
         EXPECT_EQ(c.run(device), SS_ERR);
         ASSERT_EQ(boxes.Boxes().size(), 1u);

@@ -50,6 +50,7 @@ public:
     // First CDB byte of each command (the reset request shows as 0x100).
     std::vector<int> Opcodes() const;
     void Push(FakeAnswer answer) { script.push_back(std::move(answer)); }
+    void Push(const std::vector<FakeAnswer>& answers) { script.insert(script.end(), answers.begin(), answers.end()); }
 
     static FakeAnswer Ok(std::vector<uint8_t> data = {}) { return {SS_COMP, std::move(data), {}, 0, Completion::Immediate}; }
     // A CHECK CONDITION with fixed-format sense 70h/key/asc/ascq.
