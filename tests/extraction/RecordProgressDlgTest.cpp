@@ -1,3 +1,4 @@
+#include "common/ControlText.h"
 #include "extraction/RecordProgressDlg.h"
 #include "platform/Clock.h"
 #include "resources/resource_output.h"
@@ -17,13 +18,8 @@ namespace {
 
 QString TextOf(const CRecordProgressDlg& dlg, int id)
 {
-    QWidget* w = dlg.GetDlgItem(id);
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return g->title();
+    if (const std::optional<QString> text = ControlText(dlg.GetDlgItem(id)))
+        return *text;
     ADD_FAILURE() << "no text control " << id;
     return {};
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include "common/ControlText.h"
 #include "resources/Controls.h"
 #include "resources/resource.h"
 #include "view/TocColumns.h"
@@ -16,18 +17,7 @@
 
 namespace {
 
-QString TextOf(QWidget* w)
-{
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return g->title();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    return QString();
-}
+QString TextOf(QWidget* w) { return ControlText(w).value_or(QString()); }
 
 } // namespace
 
