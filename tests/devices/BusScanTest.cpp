@@ -8,6 +8,7 @@
 #include "FakeBus.h"
 #include "TreeDump.h"
 #include "aspi/aspi.h"
+#include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "devices/BusScan.h"
 #include "devices/DriveMapProbe.h"
@@ -36,8 +37,7 @@ protected:
     }
     TempProfile profile;
     FakeBus bus;
-    RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler boxHandler{boxes};
+    RecordedBoxes boxes;
     CBusTables t;
     QTreeWidget tree;
     QListWidget list;

@@ -18,6 +18,7 @@
 #include "app/KalvoDoc.h"
 #include "app/MainFrame.h"
 #include "aspi/virtual/VirtualHost.h"
+#include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "devices/ScanDlg.h"
 #include "devices/SelectCDROMDlg.h"
@@ -477,8 +478,7 @@ TEST_F(SelectCDROMDlgTest, PicturesOfTheDialogAndTheScanWindow)
 TEST(SelectCDROMEmbeddedDefault, VirtualDriveIsFoundSelectedAndConfirmed)
 {
     TempProfile profile;
-    RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler boxHandler{boxes};
+    RecordedBoxes boxes;
     CKalvoDoc doc;
     ASSERT_EQ(doc.m_Aspi.m_Ready, 1) << "libwnaspi32.so beside the test";
     RecordingFrame frame;

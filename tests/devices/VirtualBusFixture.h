@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "aspi/virtual/VirtualHost.h"
+#include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
@@ -37,8 +38,7 @@ protected:
     TempProfile profile;
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{clock};
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler boxHandler{boxes};
+    RecordedBoxes boxes;
     aspi::CVirtualHost host;
     std::unique_ptr<aspi::CScopedConfiguration> config;
 };

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "OutputTestSupport.h"
+#include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "platform/Library.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,5 @@ protected:
     QTemporaryDir m_dir;
     EncoderLoader m_loader{FAKE_BLADEENC};
     platform::ScopedLibraryLoader m_scopedLoader{m_loader};
-    platform::RecordingMessageBox m_boxes;
-    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
+    RecordedBoxes m_boxes;
 };

@@ -1,5 +1,6 @@
 // The real encoder layer over LAME, driven through CMp3Encoder.
 #include "OutputTestSupport.h"
+#include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"
@@ -53,8 +54,7 @@ TEST(LameOutput, SecondsOfAudioGiveValidFramesAtTheBitRate)
 {
     TempProfile profile;
     QTemporaryDir dir;
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler handler(boxes);
+    RecordedBoxes boxes;
 
     // 5 seconds of a two-tone signal, in blocks of 27 sectors and a short last one.
     const size_t frames = 44100 * 5;

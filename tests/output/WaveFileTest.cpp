@@ -1,4 +1,5 @@
 #include "OutputTestSupport.h"
+#include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "output/WaveFile.h"
 #include "platform/Clock.h"
@@ -50,8 +51,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    platform::RecordingMessageBox m_boxes;
-    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
+    RecordedBoxes m_boxes;
 };
 
 QByteArray Frame(int16_t l, int16_t r)

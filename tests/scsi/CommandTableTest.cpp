@@ -6,6 +6,7 @@
 
 #include "FakeAspi.h"
 #include "ScsiTestUtil.h"
+#include "common/RecordedBoxes.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiDevice.h"
 
@@ -113,8 +114,7 @@ std::vector<CommandCase> Cases()
 
 TEST(ScsiCommands, CdbFlagsLengthsAndOrder)
 {
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scopedBoxes(boxes);
+    RecordedBoxes boxes;
     for (const CommandCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         FakeAspi fake;

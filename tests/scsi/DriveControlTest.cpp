@@ -3,6 +3,7 @@
 
 #include "FakeAspi.h"
 #include "ScsiTestUtil.h"
+#include "common/RecordedBoxes.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiDevice.h"
 
@@ -27,8 +28,7 @@ TEST(DriveControl, StopPauseResults)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::RecordingMessageBox boxes;
-        platform::ScopedMessageBoxHandler scoped(boxes);
+        RecordedBoxes boxes;
         FakeAspi fake;
         fake.Push(c.answers);
         AspiDevice device;
@@ -65,8 +65,7 @@ TEST(DriveControl, ResetDeviceAsksFirst)
     const char* const question =
         "This function may cause your system to crash!!\n Are you sure you want to reset the device?";
     {
-        platform::RecordingMessageBox boxes;
-        platform::ScopedMessageBoxHandler scoped(boxes);
+        RecordedBoxes boxes;
         boxes.Answer(platform::IDNO);
         FakeAspi fake;
         AspiDevice device;
@@ -78,8 +77,7 @@ TEST(DriveControl, ResetDeviceAsksFirst)
         EXPECT_EQ(boxes.Boxes()[0].style, platform::MB_YESNO | platform::MB_ICONEXCLAMATION);
     }
     {
-        platform::RecordingMessageBox boxes;
-        platform::ScopedMessageBoxHandler scoped(boxes);
+        RecordedBoxes boxes;
         boxes.Answer(platform::IDYES);
         FakeAspi fake;
         FakeAnswer answer = FakeAspi::Ok();
@@ -99,8 +97,7 @@ TEST(DriveControl, ResetDeviceAsksFirst)
 
 TEST(DriveControl, FailedResetShowsTheBoxWithoutHeader)
 {
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scoped(boxes);
+    RecordedBoxes boxes;
     boxes.Answer(platform::IDYES);
     FakeAspi fake;
     FakeAnswer answer;

@@ -3,6 +3,7 @@
 
 #include "FakeAspi.h"
 #include "ScsiTestUtil.h"
+#include "common/RecordedBoxes.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiDevice.h"
 
@@ -51,8 +52,7 @@ TEST(ErrorBoxes, ShowAspiErrorTexts)
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::RecordingMessageBox boxes;
-        platform::ScopedMessageBoxHandler scoped(boxes);
+        RecordedBoxes boxes;
         AspiDevice device;
         device.m_SRB.SenseArea[0] = c.sense[0];
         device.m_SRB.SenseArea[2] = c.sense[1];
@@ -86,8 +86,7 @@ TEST(ErrorBoxes, DecodeSenseFields)
 
 TEST(ErrorBoxes, FreshObjectAfterTimeOutShowsZeroSense)
 {
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scoped(boxes);
+    RecordedBoxes boxes;
     AspiDevice device;
     device.ShowAspiError(0, "AspiDevice", "StopPause", "ExecSCSICmd");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -100,8 +99,7 @@ TEST(ErrorBoxes, FreshObjectAfterTimeOutShowsZeroSense)
 
 TEST(ErrorBoxes, ReportErrorTextAndResult)
 {
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scoped(boxes);
+    RecordedBoxes boxes;
     EXPECT_EQ(ReportError("Save", "mmioWrite", "Write audiodata in data chunk", -1), -1);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text,
@@ -129,8 +127,7 @@ TEST(ErrorBoxes, CommandsThatReportTheirOwnFailures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::RecordingMessageBox boxes;
-        platform::ScopedMessageBoxHandler scoped(boxes);
+        RecordedBoxes boxes;
         FakeAspi fake;
         fake.Push(c.answers);
         AspiDevice device;
@@ -143,8 +140,7 @@ TEST(ErrorBoxes, CommandsThatReportTheirOwnFailures)
 
 TEST(ErrorBoxes, QuietCommandsShowNothingOnFailure)
 {
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scoped(boxes);
+    RecordedBoxes boxes;
     FakeAspi fake;
     fake.responder = [](const FakeRequest&) { return FakeAspi::Check(5, 0x24, 0); };
     AspiDevice device;

@@ -4,6 +4,7 @@
 
 #include "FakeAspi.h"
 #include "ScsiTestUtil.h"
+#include "common/RecordedBoxes.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiDevice.h"
@@ -43,8 +44,7 @@ struct ExecutionTest : ::testing::Test {
     ExecutionTest() { clock.SetRealGrace(std::chrono::milliseconds(20)); }
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{clock};
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scopedBoxes{boxes};
+    RecordedBoxes boxes;
     CountingEvents events;
     FakeAspi fake;
     AspiDevice device;

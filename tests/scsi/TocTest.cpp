@@ -4,6 +4,7 @@
 
 #include "FakeAspi.h"
 #include "ScsiTestUtil.h"
+#include "common/RecordedBoxes.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiDevice.h"
 
@@ -43,8 +44,7 @@ struct TocTest : ::testing::Test {
         AspiDevice device;
         return device.ReadTOC(TestDevice(), toc);
     }
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scoped{boxes};
+    RecordedBoxes boxes;
     TOCInfo toc;
 };
 

@@ -4,6 +4,7 @@
 
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
+#include "common/RecordedBoxes.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiBinding.h"
@@ -55,8 +56,7 @@ struct VirtualDriveTest : ::testing::Test {
 
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{clock};
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxHandler scopedBoxes{boxes};
+    RecordedBoxes boxes;
     aspi::DiscPtr disc = aspi::MakeGeneratedDisc(12, 750);
     aspi::CVirtualHost host;
     std::vector<aspi::CPersonality> personalities;
