@@ -5,19 +5,15 @@
 
 namespace {
 
-struct StringRow {
+// One id of the store: its setting and whether the store may write it.
+template <typename Setting>
+struct Row {
     int id;
-    const StringSetting* setting;
+    const Setting* setting;
     bool writable;
 };
 
-struct IntRow {
-    int id;
-    const IntSetting* setting;
-    bool writable;
-};
-
-const StringRow kStringRows[] = {
+const Row<StringSetting> kStringRows[] = {
     {SID_DEFAULT_SAVE_NAME, &settings::DefaultSaveName, true},
     {SID_COMPILED_SAVE_NAME, &settings::CompiledSaveName1, true},
     {SID_STRING1, &settings::String1, true},
@@ -26,7 +22,7 @@ const StringRow kStringRows[] = {
     {SID_DEFAULT_SAVE_PATH, &settings::DefaultSavePath, true},
 };
 
-const IntRow kIntRows[] = {
+const Row<IntSetting> kIntRows[] = {
     {SID_FILENAME_MODE, &settings::FilenameMode, true},
     {SID_SAVED_START, &settings::SavedStart, true},
     {SID_SAVED_END, &settings::SavedEnd, true},
@@ -39,10 +35,10 @@ const IntRow kIntRows[] = {
     {SID_MP3_BITRATE, &settings::MP3Bitrate, false},
 };
 
-template <typename Row, size_t N>
-const Row* Find(const Row (&rows)[N], int id)
+template <typename Setting, size_t N>
+const Row<Setting>* Find(const Row<Setting> (&rows)[N], int id)
 {
-    for (const Row& r : rows)
+    for (const Row<Setting>& r : rows)
         if (r.id == id)
             return &r;
     return nullptr;
@@ -54,26 +50,26 @@ CSettingsStore::CSettingsStore(CProfile* app) : m_app(app) {}
 
 QString CSettingsStore::ReadString(int id) const
 {
-    const StringRow* row = Find(kStringRows, id);
+    const auto* row = Find(kStringRows, id);
     return row ? row->setting->Read(m_app ? *m_app : AppProfile()) : QString();
 }
 
 void CSettingsStore::WriteString(int id, const QString& text)
 {
-    const StringRow* row = Find(kStringRows, id);
+    const auto* row = Find(kStringRows, id);
     if (row && row->writable)
         row->setting->Write(m_app ? *m_app : AppProfile(), text);
 }
 
 int CSettingsStore::ReadInt(int id) const
 {
-    const IntRow* row = Find(kIntRows, id);
+    const auto* row = Find(kIntRows, id);
     return row ? row->setting->Read(m_app ? *m_app : AppProfile()) : 0;
 }
 
 void CSettingsStore::WriteInt(int id, int value)
 {
-    const IntRow* row = Find(kIntRows, id);
+    const auto* row = Find(kIntRows, id);
     if (row && row->writable)
         row->setting->Write(m_app ? *m_app : AppProfile(), value);
 }
