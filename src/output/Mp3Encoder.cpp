@@ -6,6 +6,7 @@
 #include "resources/resource_output.h"
 #include "settings/SettingsTable.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -87,11 +88,23 @@ bool CMp3Encoder::BindEncoder(bool showMessage)
     return true;
 }
 
+bool CMp3Encoder::IsOpenInput(const QString& path) const
+{
+    struct stat in {}, out {};
+    return m_inFd >= 0 && ::fstat(m_inFd, &in) == 0 && ::stat(QFile::encodeName(path).constData(), &out) == 0
+        && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
 {
     m_mp3Path = mp3Path.isEmpty() ? Mp3PathFor(inputPath) : mp3Path;
     SetText(IDC_MP3_OUTPUT, m_mp3Path);
 
+    // The open input named as the output would be truncated before it is read.
+    if (IsOpenInput(m_mp3Path)) {
+        m_errorText = QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(m_mp3Path);
+        return false;
+    }
     m_askOverwrite = settings::SafetyRequestMP3Exist.Read() != 0;
     if (m_askOverwrite && QFileInfo::exists(m_mp3Path)) {
         const int answer = platform::MessageBox(

@@ -141,6 +141,30 @@ TEST_F(ConvertTest, WithoutListTheDataRunsToTheEnd)
     EXPECT_EQ(Fake().samplesTotal, 0u);
 }
 
+TEST_F(ConvertTest, TheInputIsNeverItsOwnOutput)
+{
+    // The input named as the output (also through another name): refused
+    // before anything is truncated, whatever the overwrite setting.
+    const QString wav = Path("keep.wav");
+    const QByteArray bytes = MakeWav(2, 44100, 16, LoudFrames(5000), true);
+    ASSERT_TRUE(WriteFile(wav, bytes));
+    ASSERT_TRUE(QFile::link(wav, Path("alias.mp3")));
+    for (const int ask : {0, 1}) {
+        for (const QString& target : {wav, Path("alias.mp3")}) {
+            SCOPED_TRACE((target + " ask " + QString::number(ask)).toStdString());
+            settings::SafetyRequestMP3Exist.Write(ask);
+            m_boxes.Clear();
+            m_boxes.Answer(platform::IDYES);
+            CMp3Encoder enc;
+            EXPECT_EQ(enc.ConvertFile(wav, target, 128), -1);
+            EXPECT_EQ(enc.ErrorText(), "Can't create file " + target + ".\nPerhaps an other application uses this file!");
+            EXPECT_TRUE(m_boxes.Boxes().empty());
+            EXPECT_EQ(ReadAll(wav), bytes);
+            EXPECT_EQ(Fake().inits, 0);
+        }
+    }
+}
+
 TEST_F(ConvertTest, CancelLeavesNoMp3File)
 {
     const QString wav = Path("long.wav");
