@@ -109,7 +109,7 @@ bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
     if (m_askOverwrite && QFileInfo::exists(m_mp3Path)) {
         const int answer = platform::MessageBox(
             QStringLiteral("The file %1 already exist. Do you want to overwrite it?").arg(m_mp3Path),
-            QStringLiteral("Overwrite existing file?"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+            QStringLiteral("Overwrite existing file?"), platform::MB_YESNO);
         if (answer != platform::IDYES) {
             m_errorText = QStringLiteral("Cant't create MP3-file. The file already exists.");
             return false;
