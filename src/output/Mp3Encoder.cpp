@@ -182,6 +182,8 @@ bool CMp3Encoder::FinishStream()
         FreeBuffers();
         CloseFiles();
         m_errorText = QString::asprintf("beExitStream failed (%lu)", static_cast<unsigned long>(r));
+        if (m_cancel) // a cancelled conversion leaves no MP3 file, however its stream ended
+            QFile::remove(m_mp3Path);
         return false;
     }
     const bool written = bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes);
@@ -189,15 +191,13 @@ bool CMp3Encoder::FinishStream()
     m_streamOpen = false;
     FreeBuffers();
     CloseFiles();
+    if (m_cancel)
+        QFile::remove(m_mp3Path);
     if (!written) {
         m_errorText = QStringLiteral("Write error");
         return false;
     }
-    if (m_cancel) {
-        QFile::remove(m_mp3Path);
-        return false;
-    }
-    return true;
+    return !m_cancel;
 }
 
 bool CMp3Encoder::OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate)

@@ -196,6 +196,30 @@ TEST_F(ConvertTest, CancelLeavesNoMp3File)
     EXPECT_TRUE(frame.isEnabled());
 }
 
+TEST_F(ConvertTest, CancelLeavesNoMp3FileEvenWhenTheStreamEndFails)
+{
+    const QString wav = Path("c.wav");
+    ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(588 * 20), true)));
+    struct Case { const char* name; uint32_t deinitError; QByteArray failPrefix; };
+    const Case cases[] = {{"flush fails", 9, {}}, {"last write fails", 0, "END"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake().Reset();
+        Fake().deinitError = c.deinitError;
+        FailingFileIo io;
+        io.failPrefix = c.failPrefix;
+        output::ScopedFileIo scoped(io);
+        CMp3Encoder enc;
+        RecordingProgress progress;
+        progress.onPump = [&](int) { enc.OnCancel(); };
+        enc.SetProgress(&progress);
+        EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -3);
+        EXPECT_EQ(enc.ErrorText(), "Cancel-Button pressed");
+        EXPECT_EQ(Fake().encodeCalls.size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(Path("c.mp3")));
+    }
+}
+
 TEST_F(ConvertTest, FailuresInTheLoopKeepTheFirstText)
 {
     const QString wav = Path("f.wav");
