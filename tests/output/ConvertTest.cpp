@@ -224,11 +224,13 @@ TEST_F(ConvertTest, FailuresInTheLoopKeepTheFirstText)
 {
     const QString wav = Path("f.wav");
     ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(588 * 20), true)));
-    struct Case { const char* name; int encodeFailAt; int64_t failAfterBytes; int result; QString text; bool mp3Left; };
+    struct Case { const char* name; int encodeFailAt; int64_t failAfterBytes; int failReadAt; int result; QString text; bool mp3Left; };
     const Case cases[] = {
-        {"encoder", 2, -1, -3, "beEncodeChunk() failed (4)", true},
-        {"write", -1, 8, -3, "Write error", true},
+        {"encoder", 2, -1, -1, -3, "beEncodeChunk() failed (4)", true},
+        {"write", -1, 8, -1, -3, "Write error", true},
+        {"read", -1, -1, 2, -3, "Read error", true},
     };
+    const int fds = OpenFdCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fake().Reset();
@@ -236,12 +238,14 @@ TEST_F(ConvertTest, FailuresInTheLoopKeepTheFirstText)
         Fake().encodeError = 4;
         FailingFileIo io;
         io.failAfterBytes = c.failAfterBytes;
+        io.failReadAt = c.failReadAt;
         output::ScopedFileIo scoped(io);
         CMp3Encoder enc;
         EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), c.result);
         EXPECT_EQ(enc.ErrorText(), c.text);
         EXPECT_EQ(Fake().closes, 1);
         EXPECT_EQ(QFileInfo::exists(Path("f.mp3")), c.mp3Left);
+        EXPECT_EQ(OpenFdCount(), fds); // input and output closed, the lock released
     }
     // A rejected overwrite.
     settings::SafetyRequestMP3Exist.Write(1);
@@ -253,6 +257,7 @@ TEST_F(ConvertTest, FailuresInTheLoopKeepTheFirstText)
     settings::SafetyRequestMP3Exist.Write(0);
     EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -3);
     EXPECT_EQ(enc.ErrorText(), "Error opening encoding stream (3)");
+    EXPECT_EQ(OpenFdCount(), fds);
 }
 
 TEST_F(ConvertTest, MenuCommandAsksForBothFilesAndTellsTheResult)
