@@ -180,7 +180,7 @@ TEST_F(ConvertTest, CancelLeavesNoMp3File)
     EXPECT_EQ(dlg->windowTitle(), "KALVO: Save MP3");
     auto* cancel = qobject_cast<QPushButton*>(::GetDlgItem(dlg, IDCANCEL_BUTTON));
     ASSERT_NE(cancel, nullptr);
-    // The click waits in the queue until the conversion pumps after its third chunk.
+    // The click waits in the queue until the conversion pumps after its first chunk.
     int chunksSeen = 0;
     QTimer::singleShot(0, cancel, [&] { chunksSeen = int(Fake().encodeCalls.size()); cancel->click(); });
     EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -3);
