@@ -196,5 +196,6 @@ TEST_F(VirtualDriveTest, TestRecordTellsWhichDriveAndStopsWhenNotReady)
     EXPECT_EQ(boxes.Boxes()[0].text, "Please insert a CD with an audio track as first track for device:\n"
                                      "TOSHIBA  CD-ROM XM-6201TA (0, 0, 0, ReadMode TOSHIBA)");
     EXPECT_EQ(boxes.Boxes()[0].style, platform::MB_ICONINFORMATION);
-    EXPECT_NE(boxes.Boxes()[1].caption, "KALVO: Test ReadCD successful");
+    // The TEST UNIT READY failure (empty tray), and nothing after it.
+    EXPECT_EQ(boxes.Boxes()[1].text, "No CD-ROM in drive");
 }
