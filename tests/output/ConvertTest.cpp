@@ -83,6 +83,16 @@ TEST_F(ConvertTest, OnlyStereo16Bit44100IsAccepted)
     CMp3Encoder enc;
     EXPECT_EQ(enc.ConvertFile(Path("none.wav"), QString(), 128), -1);
     EXPECT_EQ(enc.ErrorText(), "Can't open wave-file " + Path("none.wav") + "! Error# 2");
+
+    // The audio cannot be reached after the chunks were read.
+    const QString wav = Path("good.wav");
+    ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(100), true)));
+    FailingFileIo io;
+    io.failSeeks = true;
+    output::ScopedFileIo scoped(io);
+    EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -1);
+    EXPECT_EQ(enc.ErrorText(), "Can't open wave-file " + wav + "!");
+    EXPECT_FALSE(QFileInfo::exists(Path("good.mp3")));
 }
 
 TEST_F(ConvertTest, WrittenWavConvertsExactlyItsData)

@@ -136,6 +136,14 @@ public:
         }
         return FileIo::Read(fd, buf, n);
     }
+    off_t Seek(int fd, off_t offset, int whence) override
+    {
+        if (failSeeks) {
+            errno = EINVAL;
+            return -1;
+        }
+        return FileIo::Seek(fd, offset, whence);
+    }
     ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override
     {
         ++preads;
@@ -147,6 +155,7 @@ public:
     int preads = 0;
     int failReadAt = -1; // 0-based index of the plain read that fails
     int reads = 0;
+    bool failSeeks = false;
 
 private:
     int m_seen = 0;
