@@ -16,8 +16,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
-using platform::RecordingMessageBox;
-
 namespace {
 
 class BusScanTest : public ::testing::Test {

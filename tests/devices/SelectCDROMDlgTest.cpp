@@ -35,8 +35,6 @@
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
 
-using platform::RecordingMessageBox;
-
 namespace {
 
 // The document binds no layer here; the test routes requests itself.
