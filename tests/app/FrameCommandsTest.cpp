@@ -109,6 +109,24 @@ TEST(Menu, HoverShowsThePromptInPaneZeroAndIdleTextAfterwards)
     EXPECT_TRUE(s.Frame().PaneText(1).isEmpty());
 }
 
+TEST(Menu, PromptOfTheMenuBarsOwnCommandGoesWhenThePointerLeaves)
+{
+    StartedApp s;
+    ASSERT_TRUE(s.Start());
+    QMenuBar* bar = s.Frame().menuBar();
+    // Passing over "&Options" shows its prompt ...
+    emit bar->hovered(s.Frame().Action(ID_OPTIONS));
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("Settings for default path, filename, ..."));
+    // ... a menu title has none ...
+    emit bar->hovered(s.Frame().Menu("&Help")->menuAction());
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("May I serve you"));
+    // ... and leaving the bar brings the idle text back.
+    emit bar->hovered(s.Frame().Action(ID_OPTIONS));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("May I serve you"));
+}
+
 TEST(Menu, CheckMarksFollowTheSettings)
 {
     StartedApp s;
