@@ -190,7 +190,8 @@ int CMainFrame::OnCreate()
     }
     m_Panes[0]->setMinimumWidth(200);
     m_Panes[0]->setFrameStyle(QFrame::NoFrame);
-    m_Panes[1]->setFixedWidth(320);
+    // 320 pixels at least, more when a drive's text needs it.
+    m_Panes[1]->setMinimumWidth(320);
     m_Panes[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_Panes[2]->setText(LoadStringResource(ID_INDICATOR_CAPS));
     m_Panes[3]->setText(LoadStringResource(ID_INDICATOR_NUM));
