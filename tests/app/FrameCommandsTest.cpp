@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTextBrowser>
 
 #include "app/AppFixture.h"
 #include "platform/Dialogs.h"
+#include "resources/DlgItem.h"
 #include "resources/resource.h"
 #include "aspi/aspi.h"
 #include "scsi/AspiBinding.h"
@@ -107,6 +109,10 @@ TEST(Menu, HoverShowsThePromptInPaneZeroAndIdleTextAfterwards)
     emit view->aboutToHide();
     EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("May I serve you"));
     EXPECT_TRUE(s.Frame().PaneText(1).isEmpty());
+    // The two lock indicators, on the status bar 59393.
+    EXPECT_EQ(s.Frame().PaneText(2), QStringLiteral("UF"));
+    EXPECT_EQ(s.Frame().PaneText(3), QStringLiteral("NUM"));
+    EXPECT_EQ(GetDlgItem(&s.Frame(), ID_VIEW_STATUS_BAR), s.Frame().statusBar());
 }
 
 TEST(Menu, PromptOfTheMenuBarsOwnCommandGoesWhenThePointerLeaves)
