@@ -232,6 +232,10 @@ TEST(QuickSelect, ChoosesTheTableEntryAndShowsItInPaneOne)
     EXPECT_EQ(Items(s.Frame().Menu("&Device")),
               (QStringList{"&Reset CD-ROM", "-", "&Select CD-ROM", "-", "D: first*", "E: second*"}));
 
+    // Their prompts, spelt as they have always been.
+    emit s.Frame().Menu("&Device")->hovered(s.Frame().Action(ID_DEVICE_CDROM1 + 1));
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("Select second available CD-ROM devicce"));
+
     s.Frame().Action(ID_DEVICE_CDROM1 + 1)->trigger();
     EXPECT_EQ(s.Frame().PaneText(1), QStringLiteral("VIRTUAL 100% CD-ROM (1, 2, 0, MMC)"));
     EXPECT_EQ(s.Doc().m_SelectedIndex, 1);
