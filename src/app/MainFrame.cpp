@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -142,6 +143,7 @@ void CMainFrame::BuildMenu()
             m_DeviceMenu = current;
     }
     connect(menuBar(), &QMenuBar::hovered, this, &CMainFrame::ShowPrompt);
+    menuBar()->installEventFilter(this);
 }
 
 void CMainFrame::BuildAccelerators()
@@ -161,9 +163,18 @@ void CMainFrame::BuildAccelerators()
 
 void CMainFrame::ShowPrompt(QAction* action)
 {
+    // An item without a prompt (a menu title) shows the idle text.
     const int id = action ? action->data().toInt() : 0;
-    if (id > 0 && HasStringResource(id))
-        SetPaneText(0, StringPrompt(id));
+    SetPaneText(0, id > 0 && HasStringResource(id) ? StringPrompt(id) : LoadStringResource(AFX_IDS_IDLEMESSAGE));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The pointer left the menu bar with no menu open: nothing is
+    // highlighted any more.
+    if (watched == menuBar() && event->type() == QEvent::Leave && !QApplication::activePopupWidget())
+        SetPaneText(0, LoadStringResource(AFX_IDS_IDLEMESSAGE));
+    return QMainWindow::eventFilter(watched, event);
 }
 
 int CMainFrame::OnCreate()
@@ -179,7 +190,8 @@ int CMainFrame::OnCreate()
     }
     m_Panes[0]->setMinimumWidth(200);
     m_Panes[0]->setFrameStyle(QFrame::NoFrame);
-    m_Panes[1]->setFixedWidth(320);
+    // 320 pixels at least, more when a drive's text needs it.
+    m_Panes[1]->setMinimumWidth(320);
     m_Panes[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_Panes[2]->setText(LoadStringResource(ID_INDICATOR_CAPS));
     m_Panes[3]->setText(LoadStringResource(ID_INDICATOR_NUM));

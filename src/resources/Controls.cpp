@@ -24,28 +24,44 @@ void CSelSlider::SetTicFreq(int freq)
     setTickInterval(freq > 0 ? freq : 0);
 }
 
-void CSelSlider::paintEvent(QPaintEvent* event)
+void CSelSlider::paintEvent(QPaintEvent*)
 {
+    // Groove and ticks first, then the band over the groove, then the
+    // thumb on top. The groove is drawn as if the thumb sat at the start,
+    // so the style does not fill it up to the thumb: only the band marks a
+    // range, as on a trackbar.
+    QPainter p(this);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+
+    QStyleOptionSlider base = opt;
+    base.subControls = QStyle::SC_SliderGroove;
+    if (tickPosition() != QSlider::NoTicks)
+        base.subControls |= QStyle::SC_SliderTickmarks;
+    base.activeSubControls = QStyle::SC_None;
+    base.sliderPosition = base.upsideDown ? base.maximum : base.minimum;
+    base.sliderValue = base.sliderPosition;
+    style()->drawComplexControl(QStyle::CC_Slider, &base, &p, this);
+
     if (m_selEnd > m_selStart && maximum() > minimum()) {
-        QStyleOptionSlider opt;
-        initStyleOption(&opt);
         const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
-        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
         const int span = groove.width() - handle.width();
         auto toX = [&](int v) {
             const int clamped = std::clamp(v, minimum(), maximum());
             return groove.left() + handle.width() / 2 +
                    QStyle::sliderPositionFromValue(minimum(), maximum(), clamped, span);
         };
-        QPainter p(this);
-        QColor band = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
-        band.setAlpha(isEnabled() ? 150 : 70);
+        const QColor band = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
         const int x0 = toX(m_selStart);
         const int x1 = toX(m_selEnd);
-        const int h = std::max(6, groove.height() / 2);
-        p.fillRect(QRect(x0, groove.center().y() - h / 2, std::max(1, x1 - x0), h), band);
+        p.fillRect(QRect(x0, groove.top() + 1, std::max(1, x1 - x0), std::max(1, groove.height() - 2)),
+                   isEnabled() ? band : band.lighter(130));
     }
-    QSlider::paintEvent(event);
+
+    QStyleOptionSlider thumb = opt;
+    thumb.subControls = QStyle::SC_SliderHandle;
+    style()->drawComplexControl(QStyle::CC_Slider, &thumb, &p, this);
 }
 
 CSpinButton::CSpinButton(QWidget* parent)

@@ -83,10 +83,12 @@ void CKalvoView::OnInitialUpdate(CKalvoDoc* doc)
     EnableControl(IDC_SLIDER_POSITION, false);
     EnableRecordControls(0);
 
-    // 6. to 12. Banner and the checks of the pass-through layer.
-    RunStartupChecks();
+    // 6. to 12. Banner and the checks of the pass-through layer; a failed
+    // check ends the start-up there.
+    if (!RunStartupChecks())
+        return;
 
-    // 13. and 14. (done whether or not the checks passed).
+    // 13. and 14.
     m_RetryRead = settings::EnableRetryRead.Read();
     settings::DeleteNullSamplesStart.Write(settings::DeleteNullSamplesStart.Read());
     settings::DeleteNullSamplesEnd.Write(settings::DeleteNullSamplesEnd.Read());

@@ -119,7 +119,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    void RunStartupChecks();
+    // True when the layer is ready for use.
+    bool RunStartupChecks();
     void EnableControl(int id, bool enable);
     void ConnectButtons();
 

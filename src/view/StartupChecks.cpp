@@ -21,32 +21,32 @@ unsigned long long AddressOfFunction(Fn fn)
 
 } // namespace
 
-void CKalvoView::RunStartupChecks()
+bool CKalvoView::RunStartupChecks()
 {
     const QByteArray version = m_pDoc ? m_pDoc->m_strVersion.toUtf8() : QByteArray();
     Trace("Soundwell (KALVO) V %s", version.constData());
     if (!m_pDoc)
-        return;
+        return false;
     AspiBinding& aspi = m_pDoc->m_Aspi;
 
     Trace("Trying to load WNASPI32.DLL ...");
     if (!aspi.m_hModule) {
         ReportStartupError(QStringLiteral(" Can't load WNASPI32.DLL! It seems to be as if this library is not installed. Please check it!"));
-        return;
+        return false;
     }
 
     Trace(" Module-handle of the DLL: %#llX", AddressOf(aspi.m_hModule));
     Trace("Trying to get the address of the 'Get ASPI Support Info()'- function...");
     if (!aspi.m_GetSupportInfo) {
         ReportStartupError(QStringLiteral(" Can't load 'Get ASPI Support Info()'- function"));
-        return;
+        return false;
     }
 
     Trace(" Address of the function: %#llX", AddressOfFunction(aspi.m_GetSupportInfo));
     Trace("Trying to get the address of the 'Send ASPI Command()'- function...");
     if (!aspi.m_SendCommand) {
         ReportStartupError(QStringLiteral(" Can't load 'Send ASPI Command()'- function"));
-        return;
+        return false;
     }
 
     Trace(" Address of the function: %#llX", AddressOfFunction(aspi.m_SendCommand));
@@ -64,11 +64,12 @@ void CKalvoView::RunStartupChecks()
         // binding found: no request may go to it.
         aspi.m_Ready = 0;
         ReportStartupError(text);
-        return;
+        return false;
     }
 
     aspi.m_Ready = 1;
     m_AspiReady = 1;
     Trace(" ASPI 32 initialization successfull !");
     Trace("Number of detected Hostadapter(s): %i", int(aspi.AdapterCount()));
+    return true;
 }

@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTextBrowser>
 
 #include "app/AppFixture.h"
 #include "platform/Dialogs.h"
+#include "resources/DlgItem.h"
 #include "resources/resource.h"
 #include "aspi/aspi.h"
 #include "scsi/AspiBinding.h"
@@ -107,6 +109,28 @@ TEST(Menu, HoverShowsThePromptInPaneZeroAndIdleTextAfterwards)
     emit view->aboutToHide();
     EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("May I serve you"));
     EXPECT_TRUE(s.Frame().PaneText(1).isEmpty());
+    // The two lock indicators, on the status bar 59393.
+    EXPECT_EQ(s.Frame().PaneText(2), QStringLiteral("UF"));
+    EXPECT_EQ(s.Frame().PaneText(3), QStringLiteral("NUM"));
+    EXPECT_EQ(GetDlgItem(&s.Frame(), ID_VIEW_STATUS_BAR), s.Frame().statusBar());
+}
+
+TEST(Menu, PromptOfTheMenuBarsOwnCommandGoesWhenThePointerLeaves)
+{
+    StartedApp s;
+    ASSERT_TRUE(s.Start());
+    QMenuBar* bar = s.Frame().menuBar();
+    // Passing over "&Options" shows its prompt ...
+    emit bar->hovered(s.Frame().Action(ID_OPTIONS));
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("Settings for default path, filename, ..."));
+    // ... a menu title has none ...
+    emit bar->hovered(s.Frame().Menu("&Help")->menuAction());
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("May I serve you"));
+    // ... and leaving the bar brings the idle text back.
+    emit bar->hovered(s.Frame().Action(ID_OPTIONS));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("May I serve you"));
 }
 
 TEST(Menu, CheckMarksFollowTheSettings)
@@ -207,6 +231,10 @@ TEST(QuickSelect, ChoosesTheTableEntryAndShowsItInPaneOne)
     s.Frame().SetDeviceMenuEntries({"D: first", "E: second"});
     EXPECT_EQ(Items(s.Frame().Menu("&Device")),
               (QStringList{"&Reset CD-ROM", "-", "&Select CD-ROM", "-", "D: first*", "E: second*"}));
+
+    // Their prompts, spelt as they have always been.
+    emit s.Frame().Menu("&Device")->hovered(s.Frame().Action(ID_DEVICE_CDROM1 + 1));
+    EXPECT_EQ(s.Frame().PaneText(0), QStringLiteral("Select second available CD-ROM devicce"));
 
     s.Frame().Action(ID_DEVICE_CDROM1 + 1)->trigger();
     EXPECT_EQ(s.Frame().PaneText(1), QStringLiteral("VIRTUAL 100% CD-ROM (1, 2, 0, MMC)"));

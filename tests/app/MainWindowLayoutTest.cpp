@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "app/AppFixture.h"
 #include "resources/DlgItem.h"
@@ -86,4 +87,32 @@ TEST(MainWindow, ReadsWellAt640x480AndLarger)
     CheckForm(s.View(), "1024x700");
     EXPECT_EQ(s.View().GetDlgItem(IDC_SLIDER_POSITION)->geometry().right() + 1, s.View().width());
     EXPECT_TRUE(s.Frame().grab().save(ShotPath("main-1024x700.png")));
+}
+
+TEST(MainWindow, StatusBarShowsTheWholeDriveTextAt640x480)
+{
+    StartedApp s;
+    ASSERT_TRUE(s.Start());
+    CdRomDevice& d = s.Doc().m_DeviceTable[0];
+    d.m_HA = 0;
+    d.m_Target = 0;
+    d.m_LUN = 0;
+    d.m_VendorID = "KALVO   ";
+    d.m_ProductID = "VIRTUAL CD-ROM  ";
+    d.m_ReadModeName = "ReadMode MMC";
+    s.Frame().OnCommand(ID_DEVICE_CDROM1);
+    QApplication::processEvents();
+    ASSERT_EQ(s.Frame().size(), QSize(640, 480));
+
+    const QList<QLabel*> panes = s.Frame().statusBar()->findChildren<QLabel*>();
+    const QString text = s.Frame().PaneText(1);
+    auto pane = std::find_if(panes.begin(), panes.end(), [&](QLabel* l) { return l->text() == text; });
+    ASSERT_NE(pane, panes.end());
+    EXPECT_GE((*pane)->contentsRect().width(), (*pane)->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    EXPECT_GE((*pane)->width(), 320);
+    // The idle text still fits beside it.
+    auto idle = std::find_if(panes.begin(), panes.end(), [&](QLabel* l) { return l->text() == "May I serve you"; });
+    ASSERT_NE(idle, panes.end());
+    EXPECT_GE((*idle)->width(), 200);
+    EXPECT_TRUE(s.Frame().statusBar()->rect().contains((*pane)->geometry()));
 }

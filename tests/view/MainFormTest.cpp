@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTreeWidget>
 
 #include "common/ControlText.h"
@@ -165,4 +168,38 @@ TEST(PositionTimer, SetStartAndSetEndOnlyInSingleTrackMode)
     EXPECT_FALSE(v.GetDlgItem(IDC_BUTTON_SET_START)->isEnabled());
     EXPECT_FALSE(v.GetDlgItem(IDC_BUTTON_SET_END)->isEnabled());
     v.StopPositionTimer();
+}
+
+TEST(MainForm, PositionSliderShowsTheSelectionBand)
+{
+    StartedView s;
+    s.Start();
+    CSelSlider* slider = s.view->m_sliderPos;
+    slider->setEnabled(true);
+    slider->setRange(0, 65535);
+    slider->setValue(0);
+    slider->SetSelection(30000, 60000);
+
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider);
+    const QImage image = slider->grab().toImage();
+    auto pixelAt = [&](int value) {
+        const int x = groove.left() + (groove.width() * value) / 65535;
+        return image.pixelColor(x, groove.center().y());
+    };
+    // Inside the selection the groove looks different from outside it, on
+    // both sides.
+    EXPECT_NE(pixelAt(45000), pixelAt(15000));
+    EXPECT_NE(pixelAt(45000), pixelAt(63500));
+    EXPECT_EQ(pixelAt(15000), pixelAt(63500));
+
+    // No selection: the groove is the same everywhere.
+    slider->ClearSelection();
+    const QImage plain = slider->grab().toImage();
+    const int y = groove.center().y();
+    EXPECT_EQ(plain.pixelColor(groove.left() + groove.width() / 2, y), plain.pixelColor(groove.left() + groove.width() / 4, y));
 }

@@ -109,6 +109,9 @@ TEST_P(StartupTrace, LogsEachCheckAndStopsAtTheFirstFailure)
     }
     EXPECT_EQ(s.view->m_AspiReady, success ? 1 : 0);
     EXPECT_EQ(s.doc->m_Aspi.m_Ready, success ? 1 : 0);
+    // A failed check ends the start-up: the read settings are not touched.
+    EXPECT_EQ(AppProfile().GetProfileInt("Read", "DeleteNullSamplesStart", -7), success ? 1 : -7);
+    EXPECT_EQ(AppProfile().GetProfileInt("Read", "DeleteNullSamplesEnd", -7), success ? 1 : -7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupTrace, ::testing::ValuesIn(Cases()),
