@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -246,6 +247,39 @@ TEST_F(LinuxBackend, UnreadableNodeIsListedWithAHint)
     EXPECT_EQ(m_r.m_Buf[2], 5) << "scsi_level 6 is SPC-3";
     EXPECT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_ERR);
     EXPECT_EQ(m_sys->m_lastFd, -1) << "nothing was sent";
+}
+
+TEST_F(LinuxBackend, DeviceNodeOfEachDrive)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
+    m_sys->AddDevice("sg2", "0:0:1:0", 5, "sr1");
+    m_sys->AddDevice("sg3", "0:0:2:0", 5);
+    m_sys->m_opens["/dev/sg2"] = -EACCES;   // only sr1 opens
+    m_sys->m_opens["/dev/sg3"] = -EACCES;   // nothing opens: the node is still named
+    m_host = std::make_unique<aspi::CVirtualHost>();
+    m_host->AddLinuxAdapters(m_sys);
+    m_host->AddDrive(aspi::MakeDemoDisc());
+    m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
+    const struct {
+        uint8_t ha, target;
+        std::string node;
+    } cases[] = {
+        {0, 0, "/dev/sg1"}, {0, 1, "/dev/sr1"}, {0, 2, "/dev/sg3"},
+        {0, 3, ""},          // no device there
+        {1, 0, ""},          // the virtual drive
+        {7, 0, ""},          // no such adapter
+    };
+    for (const auto& c : cases) {
+        char buf[64];
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(aspi::GetDeviceNode(c.ha, c.target, 0, buf, sizeof buf), c.node.size()) << c.node;
+        EXPECT_EQ(std::string(buf), c.node);
+    }
+    // a buffer too small gets a cut, terminated node and the full length
+    char small[5];
+    EXPECT_EQ(aspi::GetDeviceNode(0, 0, 0, small, sizeof small), 8u);
+    EXPECT_STREQ(small, "/dev");
+    EXPECT_EQ(aspi::GetDeviceNode(0, 0, 0, nullptr, 0), 8u);
 }
 
 TEST_F(LinuxBackend, FallsBackToTheSrNode)

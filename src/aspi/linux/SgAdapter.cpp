@@ -168,6 +168,12 @@ uint32_t CSgAdapter::Reset(SRB_BusDeviceReset* srb)
     return status;
 }
 
+std::string CSgAdapter::DeviceNode(uint8_t target, uint8_t lun)
+{
+    const CSgDevice* dev = Find(target, lun);
+    return dev ? dev->m_Node : std::string();
+}
+
 std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)
 {
     std::map<int, std::vector<CSgDevice>> hosts;
