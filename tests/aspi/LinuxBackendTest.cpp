@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <scsi/sg.h>
 
 #include "AspiTestUtil.h"
@@ -65,6 +66,8 @@ public:
     int Open(const std::string& path, int flags) override
     {
         m_openFlags[path] = flags;
+        if ((flags & O_ACCMODE) != O_RDONLY && m_readOnly.count(path))
+            return -EACCES;
         auto it = m_opens.find(path);
         return it == m_opens.end() ? -ENOENT : it->second;
     }
@@ -84,6 +87,7 @@ public:
     std::map<std::string, std::vector<std::string>> m_dirs;
     std::map<std::string, std::string> m_files, m_links;
     std::map<std::string, int> m_opens, m_openFlags;
+    std::set<std::string> m_readOnly;   // nodes the user may only read
     int m_nextFd = 10;
     std::function<int(sg_io_hdr_t*)> m_answer;
     sg_io_hdr_t m_last {};
@@ -284,13 +288,21 @@ TEST_F(LinuxBackend, DeviceNodeOfEachDrive)
 
 TEST_F(LinuxBackend, FallsBackToTheSrNode)
 {
-    m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
-    m_sys->m_opens["/dev/sg1"] = -EACCES;
-    Install();
-    EXPECT_TRUE(aspi::Messages().empty());
-    ASSERT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_COMP);
-    EXPECT_EQ(m_sys->m_lastFd, m_sys->m_opens["/dev/sr0"]);
-    EXPECT_EQ(m_sys->m_openFlags["/dev/sr0"], O_RDONLY | O_NONBLOCK);
+    // SG_IO on a block node lets MODE SELECT and SET CD SPEED through only
+    // when it is open for writing, so sr is opened read-write where it may be.
+    for (bool writable : {true, false}) {
+        m_sys = std::make_shared<CFakeSystem>();
+        m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
+        m_sys->m_opens["/dev/sg1"] = -EACCES;
+        if (!writable)
+            m_sys->m_readOnly.insert("/dev/sr0");
+        Install();
+        EXPECT_TRUE(aspi::Messages().empty()) << writable;
+        ASSERT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_COMP) << writable;
+        EXPECT_EQ(m_sys->m_lastFd, m_sys->m_opens["/dev/sr0"]) << writable;
+        EXPECT_EQ(m_sys->m_openFlags["/dev/sr0"], (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK) << writable;
+        m_config.reset();
+    }
 }
 
 } // namespace

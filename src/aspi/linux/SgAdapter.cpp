@@ -220,7 +220,12 @@ std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)
         int err = fd < 0 ? -fd : 0;
         d.m_Node = sgNode;
         if (fd < 0 && !d.m_Sr.empty()) {
-            const int srFd = sys->Open("/dev/" + d.m_Sr, O_RDONLY | O_NONBLOCK);
+            // SG_IO on a block node passes MODE SELECT and SET CD SPEED only
+            // when it is open for writing; read-only still reads audio.
+            const std::string srNode = "/dev/" + d.m_Sr;
+            int srFd = sys->Open(srNode, O_RDWR | O_NONBLOCK);
+            if (srFd < 0)
+                srFd = sys->Open(srNode, O_RDONLY | O_NONBLOCK);
             if (srFd >= 0) {
                 fd = srFd;
                 d.m_Node = "/dev/" + d.m_Sr;
