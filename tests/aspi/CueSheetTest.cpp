@@ -177,6 +177,32 @@ TEST_F(CueSheet, MalformedSheetsGiveAClearMessage)
     EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
+TEST_F(CueSheet, UnreadableImageIsNotWrittenAsIfComplete)
+{
+    // Blocks that cannot be read, in a stored pregap and in a track: the
+    // tool must fail, not leave a sheet that lists part of the disc.
+    for (bool inPregap : {true, false}) {
+        aspi::CDiscImage disc;
+        aspi::CDiscTrack t1, t2;
+        t1.m_Start = t1.m_Index0 = 0;
+        t2.m_Number = 2;
+        t2.m_Index0 = 10;
+        t2.m_Start = 20;
+        disc.m_Tracks = {t1, t2};
+        disc.m_LeadOut = 30;
+        auto readable = std::make_shared<aspi::CMemorySource>(Bytes(30 * aspi::kBlockBytes, 0));
+        auto shortSource = std::make_shared<aspi::CMemorySource>(Bytes(aspi::kBlockBytes, 0));
+        const uint32_t bad = inPregap ? 10 : 20;   // first block the short source should hold
+        disc.m_Segments = {{0, bad, readable, 0}, {bad, 30 - bad, shortSource, 0}};
+        std::string error;
+        const std::string cue = Path(inPregap ? "pregap.cue" : "track.cue");
+        EXPECT_EQ(aspi::WriteCueSheet(disc, cue, &error), -1) << inPregap;
+        EXPECT_NE(error.find("cannot"), std::string::npos) << error;
+        EXPECT_FALSE(std::ifstream(cue).good()) << "no sheet is left: " << inPregap;
+        EXPECT_FALSE(std::ifstream(cue.substr(0, cue.size() - 4) + ".bin").good()) << "nor a part of the .bin";
+    }
+}
+
 TEST(DemoDisc, SilenceAroundDistinctMusic)
 {
     aspi::DiscPtr demo = aspi::MakeDemoDisc(false);
