@@ -73,6 +73,10 @@ public:
     }
     int Ioctl(int fd, unsigned long request, void* arg) override
     {
+        if (request == SG_SCSI_RESET) {
+            m_resetFd = fd;
+            return *static_cast<int*>(arg) == SG_SCSI_RESET_DEVICE ? 0 : -EINVAL;
+        }
         if (request != SG_IO)
             return -EINVAL;
         auto* h = static_cast<sg_io_hdr_t*>(arg);
@@ -93,6 +97,7 @@ public:
     sg_io_hdr_t m_last {};
     Bytes m_lastCdb;
     int m_lastFd = -1;
+    int m_resetFd = -1;
     std::vector<int> m_closed;
 };
 
@@ -251,6 +256,20 @@ TEST_F(LinuxBackend, UnreadableNodeIsListedWithAHint)
     EXPECT_EQ(m_r.m_Buf[2], 5) << "scsi_level 6 is SPC-3";
     EXPECT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_ERR);
     EXPECT_EQ(m_sys->m_lastFd, -1) << "nothing was sent";
+}
+
+TEST_F(LinuxBackend, DeviceResetGoesToTheTarget)
+{
+    m_sys->AddDevice("sg1", "0:0:1:1", 5);   // LUN 1; the reset block names no LUN
+    Install();
+    SRB_BusDeviceReset reset {};
+    reset.SRB_Cmd = SC_RESET_DEV;
+    reset.SRB_Flags = 0x48;
+    reset.SRB_Target = 1;
+    EXPECT_EQ(aspi::SendCommand(&reset), SS_COMP);
+    EXPECT_EQ(m_sys->m_resetFd, m_sys->m_opens["/dev/sg1"]);
+    reset.SRB_Target = 2;
+    EXPECT_EQ(aspi::SendCommand(&reset), SS_NO_DEVICE);
 }
 
 TEST_F(LinuxBackend, DeviceNodeOfEachDrive)

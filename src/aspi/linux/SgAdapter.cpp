@@ -159,7 +159,11 @@ uint32_t CSgAdapter::Execute(SRB_ExecSCSICmd* srb)
 
 uint32_t CSgAdapter::Reset(SRB_BusDeviceReset* srb)
 {
+    // A bus device reset goes to the target, whichever LUN the block names.
     CSgDevice* dev = Find(srb->SRB_Target, srb->SRB_Lun);
+    for (size_t i = 0; !dev && i < m_devices.size(); ++i)
+        if (m_devices[i].m_Target == srb->SRB_Target)
+            dev = &m_devices[i];
     if (!dev)
         return srb->SRB_Status = SS_NO_DEVICE;
     int what = SG_SCSI_RESET_DEVICE;
