@@ -1,5 +1,7 @@
 #include "devices/BusScan.h"
 
+#include <string>
+
 #include "devices/AspiDeviceInfo.h"
 #include "devices/DriveLetter.h"
 #include "devices/HostAdapterInquiry.h"
@@ -89,7 +91,11 @@ void ScanBus(CBusTables& t, QWidget* parent)
                         }
                         CdRomDevice& rec = t.m_CdRoms[t.m_CdRomCount];
                         MakeCdRomRecord(rec, dev);
-                        FindDriveLetter(rec, t.m_CdRomCount);
+                        std::string taken;
+                        for (uint8_t c = 0; c < t.m_CdRomCount; ++c)
+                            if (t.m_CdRoms[c].m_DriveLetter != '?')
+                                taken += t.m_CdRoms[c].m_DriveLetter;
+                        FindDriveLetter(rec, t.m_CdRomCount, taken);
                         dev.m_DriveLetter = rec.m_DriveLetter;
                         LoadDeviceSettings(rec);
                         if (rec.m_CDRTypeAutoDetect)

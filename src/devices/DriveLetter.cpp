@@ -55,7 +55,7 @@ std::string DataText(const uint8_t* data, uint32_t size)
 }
 
 // NT 5: "SYSTEM\MountedDevices", \DosDevices\X: -> \??\SCSI#CdRom&Ven_..&Prod_..&Rev_..
-int FindInMountedDevices(CdRomDevice& device)
+int FindInMountedDevices(CdRomDevice& device, const std::string& taken)
 {
     HKEY key = nullptr;
     if (RegOpenKeyEx("SYSTEM\\MountedDevices", &key) != ERROR_SUCCESS)
@@ -81,6 +81,8 @@ int FindInMountedDevices(CdRomDevice& device)
             return true;
         if (std::strncmp(text, wanted.c_str(), wanted.size()) != 0)
             return true;
+        if (name[12] != 0 && taken.find(name[12]) != std::string::npos)
+            return true; // an identical drive found before has this one
         device.m_DriveLetter = name[12];
         result = 1;
         return false;
@@ -189,13 +191,15 @@ int FindInEnumScsi(CdRomDevice& device)
 
 } // namespace
 
-int FindDriveLetter(CdRomDevice& device, uint8_t cdromIndex)
+int FindDriveLetter(CdRomDevice& device, uint8_t cdromIndex) { return FindDriveLetter(device, cdromIndex, {}); }
+
+int FindDriveLetter(CdRomDevice& device, uint8_t cdromIndex, const std::string& taken)
 {
     device.m_DriveLetter = '?';
     const OsVersionInfo version = GetVersion();
     if (version.platformId != VER_PLATFORM_WIN32_NT)
         return FindInEnumScsi(device);
     if (version.majorVersion == 5)
-        return FindInMountedDevices(device);
+        return FindInMountedDevices(device, taken);
     return FindInDisk(device, cdromIndex);
 }

@@ -6,6 +6,7 @@
 #include "resources/resource_output.h"
 #include "settings/SettingsTable.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -87,16 +88,28 @@ bool CMp3Encoder::BindEncoder(bool showMessage)
     return true;
 }
 
+bool CMp3Encoder::IsOpenInput(const QString& path) const
+{
+    struct stat in {}, out {};
+    return m_inFd >= 0 && ::fstat(m_inFd, &in) == 0 && ::stat(QFile::encodeName(path).constData(), &out) == 0
+        && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
 {
     m_mp3Path = mp3Path.isEmpty() ? Mp3PathFor(inputPath) : mp3Path;
     SetText(IDC_MP3_OUTPUT, m_mp3Path);
 
+    // The open input named as the output would be truncated before it is read.
+    if (IsOpenInput(m_mp3Path)) {
+        m_errorText = QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(m_mp3Path);
+        return false;
+    }
     m_askOverwrite = settings::SafetyRequestMP3Exist.Read() != 0;
     if (m_askOverwrite && QFileInfo::exists(m_mp3Path)) {
         const int answer = platform::MessageBox(
             QStringLiteral("The file %1 already exist. Do you want to overwrite it?").arg(m_mp3Path),
-            QStringLiteral("Overwrite existing file?"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+            QStringLiteral("Overwrite existing file?"), platform::MB_YESNO);
         if (answer != platform::IDYES) {
             m_errorText = QStringLiteral("Cant't create MP3-file. The file already exists.");
             return false;
@@ -169,6 +182,8 @@ bool CMp3Encoder::FinishStream()
         FreeBuffers();
         CloseFiles();
         m_errorText = QString::asprintf("beExitStream failed (%lu)", static_cast<unsigned long>(r));
+        if (m_cancel) // a cancelled conversion leaves no MP3 file, however its stream ended
+            QFile::remove(m_mp3Path);
         return false;
     }
     const bool written = bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes);
@@ -176,15 +191,13 @@ bool CMp3Encoder::FinishStream()
     m_streamOpen = false;
     FreeBuffers();
     CloseFiles();
+    if (m_cancel)
+        QFile::remove(m_mp3Path);
     if (!written) {
         m_errorText = QStringLiteral("Write error");
         return false;
     }
-    if (m_cancel) {
-        QFile::remove(m_mp3Path);
-        return false;
-    }
-    return true;
+    return !m_cancel;
 }
 
 bool CMp3Encoder::OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate)

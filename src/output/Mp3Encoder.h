@@ -71,6 +71,7 @@ public:
 
 private:
     void CloseFiles();
+    bool IsOpenInput(const QString& path) const;
     void FreeBuffers();
     bool WriteOutput(const uint8_t* data, uint32_t bytes);
     void SetText(int ctrlId, const QString& text);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QWindow>
 #include <algorithm>
 
@@ -51,6 +52,9 @@ bool CProgressDialog::Create(QWidget* parentHint)
     }
     if (!m_built) {
         BuildControls();
+        // Enter does nothing, also on a focused button (the focus starts on one).
+        for (QPushButton* button : findChildren<QPushButton*>())
+            button->installEventFilter(this);
         m_built = true;
     }
     const QIcon icon = LoadIconResource(IDR_MAINFRAME);
@@ -105,6 +109,16 @@ void CProgressDialog::changeEvent(QEvent* event)
         CenterOverOwner();
         setEnabled(true);
     }
+}
+
+bool CProgressDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CProgressDialog::keyPressEvent(QKeyEvent* event)

@@ -50,6 +50,7 @@ protected:
     virtual void OnCancel() = 0;
 
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void accept() override {}             // the OK action is empty

@@ -85,6 +85,24 @@ TEST_F(DriveLetterTest, Nt5MatchesMountedDeviceByTrimmedKeyText)
     }
 }
 
+TEST_F(DriveLetterTest, Nt5PassesOverLettersOfIdenticalDrivesFoundBefore)
+{
+    UseVersion(VER_PLATFORM_WIN32_NT, 5);
+    RegKey& k = m_reg.Key("SYSTEM\\MountedDevices");
+    k.SetBinary("\\DosDevices\\E:", Utf16("\\??\\SCSI#CdRom&Ven_SONY&Prod_CDU&Rev_1.0#5&1&0&000000#"));
+    k.SetBinary("\\DosDevices\\H:", Utf16("\\??\\SCSI#CdRom&Ven_SONY&Prod_CDU&Rev_1.0#5&1&0&000100#"));
+    const struct {
+        const char* taken;
+        int result;
+        char letter;
+    } cases[] = {{"", 1, 'E'}, {"DF", 1, 'E'}, {"E", 1, 'H'}, {"HE", -2, '?'}};
+    for (const auto& c : cases) {
+        CdRomDevice d = Drive("SONY    ", "CDU             ", "1.0 ");
+        EXPECT_EQ(FindDriveLetter(d, 1, c.taken), c.result) << c.taken;
+        EXPECT_EQ(d.m_DriveLetter, c.letter) << c.taken;
+    }
+}
+
 TEST_F(DriveLetterTest, Nt5SkipsValuesTooLongForTheBuffers)
 {
     UseVersion(VER_PLATFORM_WIN32_NT, 5);

@@ -110,6 +110,22 @@ TEST_F(VirtualDriveTest, VirtualDrivesGetLettersFromDThroughTheRegistryView)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST_F(VirtualDriveTest, IdenticalDrivesGetLettersOfTheirOwn)
+{
+    host.AddDrive(aspi::MakeDemoDisc());
+    host.AddDrive(aspi::MakeDemoDisc(), Preset("TOSHIBA"));
+    host.AddDrive(aspi::MakeDemoDisc());
+    host.AddDrive(aspi::MakeDemoDisc());
+    Install();
+    EXPECT_EQ(RefreshDriveMap(t.m_HostAdapterCount), 4);
+    ScanBus(t, nullptr);
+    ASSERT_EQ(t.m_CdRomCount, 4);
+    EXPECT_EQ(t.m_CdRoms[0].m_DriveLetter, 'D');
+    EXPECT_EQ(t.m_CdRoms[1].m_DriveLetter, 'E');
+    EXPECT_EQ(t.m_CdRoms[2].m_DriveLetter, 'F');
+    EXPECT_EQ(t.m_CdRoms[3].m_DriveLetter, 'G');
+}
+
 TEST_F(VirtualDriveTest, TestRecordWithFittingAndUnfittingReadModes)
 {
     aspi::CFaults stuckModeSelect;
@@ -180,5 +196,6 @@ TEST_F(VirtualDriveTest, TestRecordTellsWhichDriveAndStopsWhenNotReady)
     EXPECT_EQ(boxes.Boxes()[0].text, "Please insert a CD with an audio track as first track for device:\n"
                                      "TOSHIBA  CD-ROM XM-6201TA (0, 0, 0, ReadMode TOSHIBA)");
     EXPECT_EQ(boxes.Boxes()[0].style, platform::MB_ICONINFORMATION);
-    EXPECT_NE(boxes.Boxes()[1].caption, "KALVO: Test ReadCD successful");
+    // The TEST UNIT READY failure (empty tray), and nothing after it.
+    EXPECT_EQ(boxes.Boxes()[1].text, "No CD-ROM in drive");
 }

@@ -137,6 +137,15 @@ TEST_F(RecordProgressTest, CancelButtonsSetTheirFlags)
     EXPECT_EQ(cancel->text(), "Cancel");
     EXPECT_TRUE(cancel->isDefault());
     EXPECT_EQ(cancelAll->text(), "Cancel &All");
+    // Nor with the focus on a button, where it starts when the dialog opens.
+    for (QPushButton* button : {cancel, cancelAll}) {
+        button->setFocus();
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(button, &press);
+        }
+        EXPECT_EQ(m_dlg.PollCancel(), 0) << button->text().toStdString();
+    }
 
     QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
     EXPECT_FALSE(m_dlg.CancelPressed()); // not before the pump ran

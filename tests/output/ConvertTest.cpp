@@ -83,6 +83,16 @@ TEST_F(ConvertTest, OnlyStereo16Bit44100IsAccepted)
     CMp3Encoder enc;
     EXPECT_EQ(enc.ConvertFile(Path("none.wav"), QString(), 128), -1);
     EXPECT_EQ(enc.ErrorText(), "Can't open wave-file " + Path("none.wav") + "! Error# 2");
+
+    // The audio cannot be reached after the chunks were read.
+    const QString wav = Path("good.wav");
+    ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(100), true)));
+    FailingFileIo io;
+    io.failSeeks = true;
+    output::ScopedFileIo scoped(io);
+    EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -1);
+    EXPECT_EQ(enc.ErrorText(), "Can't open wave-file " + wav + "!");
+    EXPECT_FALSE(QFileInfo::exists(Path("good.mp3")));
 }
 
 TEST_F(ConvertTest, WrittenWavConvertsExactlyItsData)
@@ -141,6 +151,30 @@ TEST_F(ConvertTest, WithoutListTheDataRunsToTheEnd)
     EXPECT_EQ(Fake().samplesTotal, 0u);
 }
 
+TEST_F(ConvertTest, TheInputIsNeverItsOwnOutput)
+{
+    // The input named as the output (also through another name): refused
+    // before anything is truncated, whatever the overwrite setting.
+    const QString wav = Path("keep.wav");
+    const QByteArray bytes = MakeWav(2, 44100, 16, LoudFrames(5000), true);
+    ASSERT_TRUE(WriteFile(wav, bytes));
+    ASSERT_TRUE(QFile::link(wav, Path("alias.mp3")));
+    for (const int ask : {0, 1}) {
+        for (const QString& target : {wav, Path("alias.mp3")}) {
+            SCOPED_TRACE((target + " ask " + QString::number(ask)).toStdString());
+            settings::SafetyRequestMP3Exist.Write(ask);
+            m_boxes.Clear();
+            m_boxes.Answer(platform::IDYES);
+            CMp3Encoder enc;
+            EXPECT_EQ(enc.ConvertFile(wav, target, 128), -1);
+            EXPECT_EQ(enc.ErrorText(), "Can't create file " + target + ".\nPerhaps an other application uses this file!");
+            EXPECT_TRUE(m_boxes.Boxes().empty());
+            EXPECT_EQ(ReadAll(wav), bytes);
+            EXPECT_EQ(Fake().inits, 0);
+        }
+    }
+}
+
 TEST_F(ConvertTest, CancelLeavesNoMp3File)
 {
     const QString wav = Path("long.wav");
@@ -156,7 +190,7 @@ TEST_F(ConvertTest, CancelLeavesNoMp3File)
     EXPECT_EQ(dlg->windowTitle(), "KALVO: Save MP3");
     auto* cancel = qobject_cast<QPushButton*>(::GetDlgItem(dlg, IDCANCEL_BUTTON));
     ASSERT_NE(cancel, nullptr);
-    // The click waits in the queue until the conversion pumps after its third chunk.
+    // The click waits in the queue until the conversion pumps after its first chunk.
     int chunksSeen = 0;
     QTimer::singleShot(0, cancel, [&] { chunksSeen = int(Fake().encodeCalls.size()); cancel->click(); });
     EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -3);
@@ -172,15 +206,41 @@ TEST_F(ConvertTest, CancelLeavesNoMp3File)
     EXPECT_TRUE(frame.isEnabled());
 }
 
+TEST_F(ConvertTest, CancelLeavesNoMp3FileEvenWhenTheStreamEndFails)
+{
+    const QString wav = Path("c.wav");
+    ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(588 * 20), true)));
+    struct Case { const char* name; uint32_t deinitError; QByteArray failPrefix; };
+    const Case cases[] = {{"flush fails", 9, {}}, {"last write fails", 0, "END"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake().Reset();
+        Fake().deinitError = c.deinitError;
+        FailingFileIo io;
+        io.failPrefix = c.failPrefix;
+        output::ScopedFileIo scoped(io);
+        CMp3Encoder enc;
+        RecordingProgress progress;
+        progress.onPump = [&](int) { enc.OnCancel(); };
+        enc.SetProgress(&progress);
+        EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -3);
+        EXPECT_EQ(enc.ErrorText(), "Cancel-Button pressed");
+        EXPECT_EQ(Fake().encodeCalls.size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(Path("c.mp3")));
+    }
+}
+
 TEST_F(ConvertTest, FailuresInTheLoopKeepTheFirstText)
 {
     const QString wav = Path("f.wav");
     ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(588 * 20), true)));
-    struct Case { const char* name; int encodeFailAt; int64_t failAfterBytes; int result; QString text; bool mp3Left; };
+    struct Case { const char* name; int encodeFailAt; int64_t failAfterBytes; int failReadAt; int result; QString text; bool mp3Left; };
     const Case cases[] = {
-        {"encoder", 2, -1, -3, "beEncodeChunk() failed (4)", true},
-        {"write", -1, 8, -3, "Write error", true},
+        {"encoder", 2, -1, -1, -3, "beEncodeChunk() failed (4)", true},
+        {"write", -1, 8, -1, -3, "Write error", true},
+        {"read", -1, -1, 2, -3, "Read error", true},
     };
+    const int fds = OpenFdCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fake().Reset();
@@ -188,12 +248,14 @@ TEST_F(ConvertTest, FailuresInTheLoopKeepTheFirstText)
         Fake().encodeError = 4;
         FailingFileIo io;
         io.failAfterBytes = c.failAfterBytes;
+        io.failReadAt = c.failReadAt;
         output::ScopedFileIo scoped(io);
         CMp3Encoder enc;
         EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), c.result);
         EXPECT_EQ(enc.ErrorText(), c.text);
         EXPECT_EQ(Fake().closes, 1);
         EXPECT_EQ(QFileInfo::exists(Path("f.mp3")), c.mp3Left);
+        EXPECT_EQ(OpenFdCount(), fds); // input and output closed, the lock released
     }
     // A rejected overwrite.
     settings::SafetyRequestMP3Exist.Write(1);
@@ -205,6 +267,7 @@ TEST_F(ConvertTest, FailuresInTheLoopKeepTheFirstText)
     settings::SafetyRequestMP3Exist.Write(0);
     EXPECT_EQ(enc.ConvertFile(wav, QString(), 128), -3);
     EXPECT_EQ(enc.ErrorText(), "Error opening encoding stream (3)");
+    EXPECT_EQ(OpenFdCount(), fds);
 }
 
 TEST_F(ConvertTest, MenuCommandAsksForBothFilesAndTellsTheResult)

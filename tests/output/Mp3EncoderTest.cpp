@@ -123,7 +123,7 @@ TEST_F(Mp3EncoderTest, ExistingFileAndTheOverwriteQuestion)
         if (c.boxes) {
             EXPECT_EQ(m_boxes.Boxes()[0].text, "The file " + mp3 + " already exist. Do you want to overwrite it?");
             EXPECT_EQ(m_boxes.Boxes()[0].caption, "Overwrite existing file?");
-            EXPECT_EQ(m_boxes.Boxes()[0].style & platform::MB_TYPEMASK, platform::MB_YESNO);
+            EXPECT_EQ(m_boxes.Boxes()[0].style, platform::MB_YESNO); // Yes and No, no icon
         }
         if (!c.created) {
             EXPECT_EQ(enc.ErrorText(), "Cant't create MP3-file. The file already exists.");

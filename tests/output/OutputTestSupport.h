@@ -7,6 +7,7 @@
 #include "platform/Library.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <cstring>
@@ -102,6 +103,12 @@ inline QByteArray LoudFrames(size_t frames, int seed = 1)
     return b;
 }
 
+// Descriptors open in this process (a leak shows as a larger number).
+inline int OpenFdCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
 // Fails writes on demand: the write whose bytes start with failPrefix (its
 // nth occurrence), or every write once failAfterBytes bytes went through.
 class FailingFileIo : public output::FileIo {
@@ -121,6 +128,22 @@ public:
         m_written += static_cast<int64_t>(n);
         return FileIo::Write(fd, buf, n);
     }
+    ssize_t Read(int fd, void* buf, size_t n) override
+    {
+        if (failReadAt >= 0 && reads++ == failReadAt) {
+            errno = EIO;
+            return -1;
+        }
+        return FileIo::Read(fd, buf, n);
+    }
+    off_t Seek(int fd, off_t offset, int whence) override
+    {
+        if (failSeeks) {
+            errno = EINVAL;
+            return -1;
+        }
+        return FileIo::Seek(fd, offset, whence);
+    }
     ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override
     {
         ++preads;
@@ -130,6 +153,9 @@ public:
     int failOccurrence = 1;
     int64_t failAfterBytes = -1;
     int preads = 0;
+    int failReadAt = -1; // 0-based index of the plain read that fails
+    int reads = 0;
+    bool failSeeks = false;
 
 private:
     int m_seen = 0;
