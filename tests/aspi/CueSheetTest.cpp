@@ -4,6 +4,10 @@
 
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 
 #include "AspiTestUtil.h"
@@ -175,6 +179,27 @@ TEST_F(CueSheet, MalformedSheetsGiveAClearMessage)
     std::string error;
     EXPECT_EQ(aspi::LoadCueSheet(Path("missing.cue"), &error), nullptr);
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST_F(CueSheet, PipeInsteadOfAFileIsRefusedWithoutWaiting)
+{
+    // Opening a pipe for reading waits for a writer: the sheet and its
+    // image must be refused as files they are not, at once.
+    WriteFile(Path("pipe.cue"), "FILE \"pipe.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    for (const char* name : {"pipe.bin", "sheet.cue"}) {
+        ASSERT_EQ(::mkfifo(Path(name).c_str(), 0600), 0);
+        const std::string cue = Path(std::string(name) == "pipe.bin" ? "pipe.cue" : name);
+        std::string error;
+        auto load = std::async(std::launch::async, [&] { return aspi::LoadCueSheet(cue, &error); });
+        if (load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            ::close(::open(Path(name).c_str(), O_WRONLY | O_NONBLOCK));   // let it go
+            load.wait();
+            ADD_FAILURE() << name << ": the load waited for a writer";
+            continue;
+        }
+        EXPECT_EQ(load.get(), nullptr) << name;
+        EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    }
 }
 
 TEST_F(CueSheet, UnreadableImageIsNotWrittenAsIfComplete)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
@@ -76,6 +77,11 @@ public:
 
     DiscPtr Read(std::string* error)
     {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            *error = m_path + " is not a regular file";
+            return nullptr;
+        }
         std::ifstream in(m_path, std::ios::binary);
         if (!in) {
             *error = "cannot open " + m_path;
