@@ -88,8 +88,13 @@ TEST_F(CueSheet, ToolWritesAGeneratedDiscThatLoadsBack)
     ASSERT_TRUE(loaded) << error;
     ExpectSameDisc(*aspi::MakeDemoDisc(false), *loaded);
 
-    const std::string bad = "'" + tool + "' --tracks 0 --seconds 2 '" + Path("x.cue") + "' 2>/dev/null";
-    EXPECT_NE(std::system(bad.c_str()), 0);
+    for (const char* args : {"--tracks 0 --seconds 2", "--tracks 2 --seconds 2 --data"}) {
+        // --data is the demo disc's data track: a generated disc is not
+        // written silently without the data track asked for
+        const std::string bad = "'" + tool + "' " + args + " '" + Path("x.cue") + "' 2>/dev/null";
+        EXPECT_NE(std::system(bad.c_str()), 0) << args;
+        EXPECT_FALSE(std::ifstream(Path("x.cue")).good()) << args;
+    }
 }
 
 TEST_F(CueSheet, SeveralFilesPregapFlagsAndCodes)
