@@ -46,6 +46,18 @@ uint32_t GetSupportInfo()
     return (static_cast<uint32_t>(SS_COMP) << 8) | static_cast<uint32_t>(count);
 }
 
+uint32_t GetDeviceNode(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size)
+{
+    const std::vector<AdapterPtr> adapters = CurrentAdapters();
+    const std::string node = ha < adapters.size() ? adapters[ha]->DeviceNode(target, lun) : std::string();
+    if (buf && size > 0) {
+        const size_t n = std::min<size_t>(node.size(), size - 1);
+        std::memcpy(buf, node.data(), n);
+        buf[n] = '\0';
+    }
+    return static_cast<uint32_t>(node.size());
+}
+
 uint32_t SendCommand(void* block)
 {
     if (!block)

@@ -11,3 +11,9 @@ extern "C" __attribute__((visibility("default"))) uint32_t SendASPI32Command(voi
 {
     return aspi::SendCommand(srb);
 }
+
+extern "C" __attribute__((visibility("default"))) uint32_t GetASPI32DeviceNode(uint8_t ha, uint8_t target, uint8_t lun,
+                                                                              char* buf, uint32_t size)
+{
+    return aspi::GetDeviceNode(ha, target, lun, buf, size);
+}

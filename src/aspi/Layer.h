@@ -42,6 +42,8 @@ public:
     // Final status, or SS_PENDING when the adapter completes the block later.
     virtual uint32_t Execute(SRB_ExecSCSICmd* srb) = 0;
     virtual uint32_t Reset(SRB_BusDeviceReset* srb) = 0;
+    // The system's device node of a drive ("/dev/sg1"); empty when it has none.
+    virtual std::string DeviceNode(uint8_t /*target*/, uint8_t /*lun*/) { return std::string(); }
 };
 using AdapterPtr = std::shared_ptr<CHostAdapter>;
 

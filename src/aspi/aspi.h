@@ -158,6 +158,15 @@ typedef uint32_t (*PFN_SendASPI32Command)(void* srb);
 uint32_t GetASPI32SupportInfo(void);
 uint32_t SendASPI32Command(void* srb);
 
+/* Optional entry point (look it up by name; older layers lack it): the
+ * device node of a drive, such as "/dev/sg1". Returns the node's length, or
+ * 0 for a virtual drive or an unknown address. Like snprintf, it writes at
+ * most size - 1 characters and a NUL into buf; a return value of size or
+ * more means the node was cut. */
+typedef uint32_t (*PFN_GetASPI32DeviceNode)(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size);
+
+uint32_t GetASPI32DeviceNode(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size);
+
 #ifdef __cplusplus
 }
 

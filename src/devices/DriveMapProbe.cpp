@@ -51,7 +51,9 @@ int RefreshDriveMap(uint8_t adapterCount, PFN_GetASPI32DeviceNode deviceNode)
                 d.revision = dev.m_Revision;
                 if (deviceNode) {
                     char node[256] = {};
-                    if (deviceNode(a, t, l, node, sizeof(node)) > 0) {
+                    // a node that did not fit is not used cut
+                    const uint32_t n = deviceNode(a, t, l, node, sizeof(node));
+                    if (n > 0 && n < sizeof(node)) {
                         node[sizeof(node) - 1] = 0;
                         d.deviceNode = node;
                     }

@@ -4,11 +4,10 @@
 // drive-letter lookup reads.
 #include <cstdint>
 
-// Optional entry point of the layer: the device node of an address
-// ("/dev/sg1"), written NUL-terminated into buffer; returns its length, 0
-// for a drive without one (virtual drives).
-using PFN_GetASPI32DeviceNode = uint32_t (*)(uint8_t ha, uint8_t target, uint8_t lun, char* buffer,
-                                             uint32_t size);
+#include "aspi/aspi.h"
+
+// Optional entry point of the layer (PFN_GetASPI32DeviceNode in aspi.h): the
+// device node of an address ("/dev/sg1"); 0 for a drive without one.
 constexpr const char* kDeviceNodeEntryPoint = "GetASPI32DeviceNode";
 
 // Returns the number of CD-ROMs mapped.

@@ -19,9 +19,12 @@ int AspiDevice::SetCDSpeedMMC(CdRomDevice dev, int factor)
 {
     if (TestUnitReady(dev) != 1)
         return -2;
+    AspiEvent ev;
+    if (!ev.Create())
+        return -1;   // nothing sent, no box
     const uint16_t speed = SpeedKBps(factor);
     const uint8_t cdb[12] = {0xBB, 0, uint8_t(speed >> 8), uint8_t(speed & 0xFF)};
-    const int status = Send(dev, {cdb, 12, SRB_DIR_OUT | SRB_EVENT_NOTIFY, nullptr, 0});
+    const int status = Run(ev, dev, {cdb, 12, SRB_DIR_OUT | SRB_EVENT_NOTIFY, nullptr, 0});
     if (status != 1)
         ShowAspiError(status, "AspiDevice", "SetCDSpeedMMC", "ExecSCSICmd");
     return status;

@@ -51,8 +51,11 @@ int AspiDevice::StopPause(CdRomDevice dev, bool resume)
         return kStopPauseNotPlaying;
     if (resume && pos.AudioStatus != kAudioPaused)
         return kStopPauseNotPaused;
+    AspiEvent ev;
+    if (!ev.Create())
+        return -1;   // nothing sent, no box
     const uint8_t cdb[10] = {0x4B, 0, 0, 0, 0, 0, 0, 0, uint8_t(resume ? 1 : 0), 0};
-    const int status = Send(dev, {cdb, 10, SRB_DIR_OUT | SRB_EVENT_NOTIFY, nullptr, 0});
+    const int status = Run(ev, dev, {cdb, 10, SRB_DIR_OUT | SRB_EVENT_NOTIFY, nullptr, 0});
     if (status != 1)
         ShowAspiError(status, "AspiDevice", "StopPause", "ExecSCSICmd");
     return status;

@@ -94,8 +94,10 @@ QString AspiErrorText(int status, const SenseInfo& sense, const QString& header,
 
 int ReportError(const QString& module, const QString& function, const QString& action, int number)
 {
+    // One arg() call per part: a chained arg() would replace a "%1" inside the
+    // action text (a file name) instead of the number's place holder.
     const QString text = QStringLiteral("Modul: \t\t%1\nFunction: \t\t%2\n").arg(module, function)
-        + QStringLiteral("Action: \t\t%1\nErrornumber: \t%2\n\n").arg(action).arg(number);
+        + QStringLiteral("Action: \t\t%1\nErrornumber: \t%2\n\n").arg(action, QString::number(number));
     platform::MessageBox(text, QString::fromLatin1(kErrorCaption), platform::MB_OK);
     return number;
 }

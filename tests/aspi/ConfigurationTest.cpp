@@ -252,6 +252,12 @@ TEST_F(Configuration, SharedLibraryExportsTheEntryPoints)
     inq.SRB_HaId = static_cast<uint8_t>((support & 0xFF) - 1);
     ASSERT_EQ(send(&inq), SS_COMP);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(inq.HA_Identifier), 7), "VIRTUAL");
+    // the optional device-node entry point: a virtual drive has no node
+    auto node = reinterpret_cast<PFN_GetASPI32DeviceNode>(platform::GetProcAddress(lib, "GetASPI32DeviceNode"));
+    ASSERT_TRUE(node);
+    char buf[32] = "untouched";
+    EXPECT_EQ(node(inq.SRB_HaId, 0, 0, buf, sizeof buf), 0u);
+    EXPECT_STREQ(buf, "");
     platform::FreeLibrary(lib);
 }
 

@@ -4,6 +4,10 @@
 
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 
 #include "AspiTestUtil.h"
@@ -84,8 +88,13 @@ TEST_F(CueSheet, ToolWritesAGeneratedDiscThatLoadsBack)
     ASSERT_TRUE(loaded) << error;
     ExpectSameDisc(*aspi::MakeDemoDisc(false), *loaded);
 
-    const std::string bad = "'" + tool + "' --tracks 0 --seconds 2 '" + Path("x.cue") + "' 2>/dev/null";
-    EXPECT_NE(std::system(bad.c_str()), 0);
+    for (const char* args : {"--tracks 0 --seconds 2", "--tracks 2 --seconds 2 --data"}) {
+        // --data is the demo disc's data track: a generated disc is not
+        // written silently without the data track asked for
+        const std::string bad = "'" + tool + "' " + args + " '" + Path("x.cue") + "' 2>/dev/null";
+        EXPECT_NE(std::system(bad.c_str()), 0) << args;
+        EXPECT_FALSE(std::ifstream(Path("x.cue")).good()) << args;
+    }
 }
 
 TEST_F(CueSheet, SeveralFilesPregapFlagsAndCodes)
@@ -175,6 +184,53 @@ TEST_F(CueSheet, MalformedSheetsGiveAClearMessage)
     std::string error;
     EXPECT_EQ(aspi::LoadCueSheet(Path("missing.cue"), &error), nullptr);
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST_F(CueSheet, PipeInsteadOfAFileIsRefusedWithoutWaiting)
+{
+    // Opening a pipe for reading waits for a writer: the sheet and its
+    // image must be refused as files they are not, at once.
+    WriteFile(Path("pipe.cue"), "FILE \"pipe.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    for (const char* name : {"pipe.bin", "sheet.cue"}) {
+        ASSERT_EQ(::mkfifo(Path(name).c_str(), 0600), 0);
+        const std::string cue = Path(std::string(name) == "pipe.bin" ? "pipe.cue" : name);
+        std::string error;
+        auto load = std::async(std::launch::async, [&] { return aspi::LoadCueSheet(cue, &error); });
+        if (load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            ::close(::open(Path(name).c_str(), O_WRONLY | O_NONBLOCK));   // let it go
+            load.wait();
+            ADD_FAILURE() << name << ": the load waited for a writer";
+            continue;
+        }
+        EXPECT_EQ(load.get(), nullptr) << name;
+        EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    }
+}
+
+TEST_F(CueSheet, UnreadableImageIsNotWrittenAsIfComplete)
+{
+    // Blocks that cannot be read, in a stored pregap and in a track: the
+    // tool must fail, not leave a sheet that lists part of the disc.
+    for (bool inPregap : {true, false}) {
+        aspi::CDiscImage disc;
+        aspi::CDiscTrack t1, t2;
+        t1.m_Start = t1.m_Index0 = 0;
+        t2.m_Number = 2;
+        t2.m_Index0 = 10;
+        t2.m_Start = 20;
+        disc.m_Tracks = {t1, t2};
+        disc.m_LeadOut = 30;
+        auto readable = std::make_shared<aspi::CMemorySource>(Bytes(30 * aspi::kBlockBytes, 0));
+        auto shortSource = std::make_shared<aspi::CMemorySource>(Bytes(aspi::kBlockBytes, 0));
+        const uint32_t bad = inPregap ? 10 : 20;   // first block the short source should hold
+        disc.m_Segments = {{0, bad, readable, 0}, {bad, 30 - bad, shortSource, 0}};
+        std::string error;
+        const std::string cue = Path(inPregap ? "pregap.cue" : "track.cue");
+        EXPECT_EQ(aspi::WriteCueSheet(disc, cue, &error), -1) << inPregap;
+        EXPECT_NE(error.find("cannot"), std::string::npos) << error;
+        EXPECT_FALSE(std::ifstream(cue).good()) << "no sheet is left: " << inPregap;
+        EXPECT_FALSE(std::ifstream(cue.substr(0, cue.size() - 4) + ".bin").good()) << "nor a part of the .bin";
+    }
 }
 
 TEST(DemoDisc, SilenceAroundDistinctMusic)

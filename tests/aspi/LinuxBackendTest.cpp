@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <scsi/sg.h>
 
 #include "AspiTestUtil.h"
@@ -64,11 +66,17 @@ public:
     int Open(const std::string& path, int flags) override
     {
         m_openFlags[path] = flags;
+        if ((flags & O_ACCMODE) != O_RDONLY && m_readOnly.count(path))
+            return -EACCES;
         auto it = m_opens.find(path);
         return it == m_opens.end() ? -ENOENT : it->second;
     }
     int Ioctl(int fd, unsigned long request, void* arg) override
     {
+        if (request == SG_SCSI_RESET) {
+            m_resetFd = fd;
+            return *static_cast<int*>(arg) == SG_SCSI_RESET_DEVICE ? 0 : -EINVAL;
+        }
         if (request != SG_IO)
             return -EINVAL;
         auto* h = static_cast<sg_io_hdr_t*>(arg);
@@ -83,11 +91,13 @@ public:
     std::map<std::string, std::vector<std::string>> m_dirs;
     std::map<std::string, std::string> m_files, m_links;
     std::map<std::string, int> m_opens, m_openFlags;
+    std::set<std::string> m_readOnly;   // nodes the user may only read
     int m_nextFd = 10;
     std::function<int(sg_io_hdr_t*)> m_answer;
     sg_io_hdr_t m_last {};
     Bytes m_lastCdb;
     int m_lastFd = -1;
+    int m_resetFd = -1;
     std::vector<int> m_closed;
 };
 
@@ -248,15 +258,70 @@ TEST_F(LinuxBackend, UnreadableNodeIsListedWithAHint)
     EXPECT_EQ(m_sys->m_lastFd, -1) << "nothing was sent";
 }
 
-TEST_F(LinuxBackend, FallsBackToTheSrNode)
+TEST_F(LinuxBackend, DeviceResetGoesToTheTarget)
+{
+    m_sys->AddDevice("sg1", "0:0:1:1", 5);   // LUN 1; the reset block names no LUN
+    Install();
+    SRB_BusDeviceReset reset {};
+    reset.SRB_Cmd = SC_RESET_DEV;
+    reset.SRB_Flags = 0x48;
+    reset.SRB_Target = 1;
+    EXPECT_EQ(aspi::SendCommand(&reset), SS_COMP);
+    EXPECT_EQ(m_sys->m_resetFd, m_sys->m_opens["/dev/sg1"]);
+    reset.SRB_Target = 2;
+    EXPECT_EQ(aspi::SendCommand(&reset), SS_NO_DEVICE);
+}
+
+TEST_F(LinuxBackend, DeviceNodeOfEachDrive)
 {
     m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
-    m_sys->m_opens["/dev/sg1"] = -EACCES;
-    Install();
-    EXPECT_TRUE(aspi::Messages().empty());
-    ASSERT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_COMP);
-    EXPECT_EQ(m_sys->m_lastFd, m_sys->m_opens["/dev/sr0"]);
-    EXPECT_EQ(m_sys->m_openFlags["/dev/sr0"], O_RDONLY | O_NONBLOCK);
+    m_sys->AddDevice("sg2", "0:0:1:0", 5, "sr1");
+    m_sys->AddDevice("sg3", "0:0:2:0", 5);
+    m_sys->m_opens["/dev/sg2"] = -EACCES;   // only sr1 opens
+    m_sys->m_opens["/dev/sg3"] = -EACCES;   // nothing opens: the node is still named
+    m_host = std::make_unique<aspi::CVirtualHost>();
+    m_host->AddLinuxAdapters(m_sys);
+    m_host->AddDrive(aspi::MakeDemoDisc());
+    m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
+    const struct {
+        uint8_t ha, target;
+        std::string node;
+    } cases[] = {
+        {0, 0, "/dev/sg1"}, {0, 1, "/dev/sr1"}, {0, 2, "/dev/sg3"},
+        {0, 3, ""},          // no device there
+        {1, 0, ""},          // the virtual drive
+        {7, 0, ""},          // no such adapter
+    };
+    for (const auto& c : cases) {
+        char buf[64];
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(aspi::GetDeviceNode(c.ha, c.target, 0, buf, sizeof buf), c.node.size()) << c.node;
+        EXPECT_EQ(std::string(buf), c.node);
+    }
+    // a buffer too small gets a cut, terminated node and the full length
+    char small[5];
+    EXPECT_EQ(aspi::GetDeviceNode(0, 0, 0, small, sizeof small), 8u);
+    EXPECT_STREQ(small, "/dev");
+    EXPECT_EQ(aspi::GetDeviceNode(0, 0, 0, nullptr, 0), 8u);
+}
+
+TEST_F(LinuxBackend, FallsBackToTheSrNode)
+{
+    // SG_IO on a block node lets MODE SELECT and SET CD SPEED through only
+    // when it is open for writing, so sr is opened read-write where it may be.
+    for (bool writable : {true, false}) {
+        m_sys = std::make_shared<CFakeSystem>();
+        m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
+        m_sys->m_opens["/dev/sg1"] = -EACCES;
+        if (!writable)
+            m_sys->m_readOnly.insert("/dev/sr0");
+        Install();
+        EXPECT_TRUE(aspi::Messages().empty()) << writable;
+        ASSERT_EQ(m_r.Run({0, 0, 0, 0, 0, 0}, 0), SS_COMP) << writable;
+        EXPECT_EQ(m_sys->m_lastFd, m_sys->m_opens["/dev/sr0"]) << writable;
+        EXPECT_EQ(m_sys->m_openFlags["/dev/sr0"], (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK) << writable;
+        m_config.reset();
+    }
 }
 
 } // namespace

@@ -128,6 +128,34 @@ TEST_F(TrayFault, DeviceResetRestoresPowerOnModes)
     EXPECT_EQ(aspi::SendCommand(&reset), SS_NO_DEVICE);
 }
 
+TEST_F(TrayFault, DeviceResetReachesEveryLunOfTheTarget)
+{
+    // A bus device reset goes to a target; the program names no LUN in it.
+    m_config.reset();
+    m_host = std::make_unique<aspi::CVirtualHost>();
+    aspi::DrivePtr lun1 = m_host->AddDrive(aspi::MakeGeneratedDisc(2, 300), aspi::CPersonality(), aspi::CFaults(), 0, 2, 1);
+    m_config = std::make_unique<aspi::CScopedConfiguration>(*m_host);
+    m_r.Prepare({0x15, 0, 0, 0, 12, 0}, 12, 0x50, 0, 2, 1);
+    std::fill(m_r.m_Buf.begin(), m_r.m_Buf.end(), 0);
+    m_r.m_Buf[3] = 8;
+    m_r.m_Buf[10] = 0x09;
+    m_r.m_Buf[11] = 0x30;
+    m_r.Send();
+    ASSERT_EQ(m_r.Wait(), SS_COMP);
+    ASSERT_EQ(lun1->BlockLength(), 2352u);
+
+    SRB_BusDeviceReset reset {};
+    auto event = platform::CreateEvent();
+    reset.SRB_Cmd = SC_RESET_DEV;
+    reset.SRB_Flags = 0x48;
+    reset.SRB_Target = 2;
+    reset.SRB_PostProc = event.get();
+    ASSERT_EQ(aspi::SendCommand(&reset), SS_PENDING);
+    ASSERT_EQ(event->Wait(5000), platform::WAIT_OBJECT_0);
+    EXPECT_EQ(reset.SRB_Status, SS_COMP);
+    EXPECT_EQ(lun1->BlockLength(), 2048u);
+}
+
 TEST_F(TrayFault, ReadErrorsForTheFirstAttemptsOrAlways)
 {
     aspi::CFaults f;

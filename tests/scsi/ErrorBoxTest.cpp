@@ -108,6 +108,17 @@ TEST(ErrorBoxes, ReportErrorTextAndResult)
     EXPECT_EQ(boxes.Boxes()[0].style, platform::MB_OK);
 }
 
+TEST(ErrorBoxes, ReportErrorKeepsPercentSignsOfItsTextsAsTheyAre)
+{
+    // A file name in the action may hold "%1" or "%2" (titles do)
+    platform::RecordingMessageBox boxes;
+    platform::ScopedMessageBoxHandler scoped(boxes);
+    ReportError("Wave %1", "mmioOpen %2", "Open file /music/100%1 %2 hits.wav", 11);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Modul: \t\tWave %1\nFunction: \t\tmmioOpen %2\n"
+                                     "Action: \t\tOpen file /music/100%1 %2 hits.wav\nErrornumber: \t11\n\n");
+}
+
 TEST(ErrorBoxes, CommandsThatReportTheirOwnFailures)
 {
     const struct {

@@ -2,6 +2,8 @@
 // the not-ready wait before a table of contents is read.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FakeAspi.h"
 #include "ScsiTestUtil.h"
 #include "common/RecordedBoxes.h"
@@ -96,6 +98,36 @@ TEST_F(ExecutionTest, NoEventSendsNothing)
     EXPECT_EQ(device.PlayMSF(TestDevice(), 150, 75), -1);
     EXPECT_TRUE(fake.requests.empty());
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ExecutionTest, NoEventForTheOwnCommandAfterThePreliminaryOnes)
+{
+    // The preliminary commands get their events; the command's own cannot
+    // be made: -1, and no box, as for every command without an event.
+    const struct {
+        const char* name;
+        int preliminaries;
+        std::function<int(AspiDevice&)> run;
+    } cases[] = {
+        {"SetCDSpeedMMC", 1, [](AspiDevice& d) { return d.SetCDSpeedMMC(TestDevice(), 8); }},
+        {"StopPause", 2, [](AspiDevice& d) { return d.StopPause(TestDevice(), false); }},
+        {"LoadEject", 3, [](AspiDevice& d) { return d.LoadEject(TestDevice(), false); }},
+    };
+    for (const auto& c : cases) {
+        FakeAspi recording;
+        recording.Push(FakeAspi::Ok());
+        recording.Push(FakeAspi::Ok(PositionResponse(0x11)));
+        recording.Push(FakeAspi::Ok());
+        int made = 0;
+        platform::SetEventFactory([&made, &c]() -> std::unique_ptr<platform::Event> {
+            return ++made <= c.preliminaries ? std::make_unique<platform::Event>() : nullptr;
+        });
+        AspiDevice d;
+        EXPECT_EQ(c.run(d), -1) << c.name;
+        EXPECT_EQ(int(recording.requests.size()), std::min(c.preliminaries, 3)) << c.name;
+        EXPECT_TRUE(boxes.Boxes().empty()) << c.name;
+        boxes.Clear();
+    }
 }
 
 TEST_F(ExecutionTest, ReadTocWithoutEventLeavesTheModel)

@@ -103,9 +103,10 @@ uint32_t FakeAspi::Handle(void* srb)
         return SS_PENDING;
 
     if (exec) {
-        if (exec->SRB_BufPointer && (exec->SRB_Flags & SRB_DIR_IN))
+        if (exec->SRB_BufPointer && (exec->SRB_Flags & SRB_DIR_IN) && !answer.data.empty())
             std::memcpy(exec->SRB_BufPointer, answer.data.data(), std::min<size_t>(answer.data.size(), exec->SRB_BufLen));
-        std::memcpy(exec->SenseArea, answer.sense.data(), std::min<size_t>(answer.sense.size(), sizeof exec->SenseArea));
+        if (!answer.sense.empty())
+            std::memcpy(exec->SenseArea, answer.sense.data(), std::min<size_t>(answer.sense.size(), sizeof exec->SenseArea));
         exec->SRB_TargStat = answer.targStat;
         exec->SRB_Status = answer.status;
     } else if (reset) {

@@ -64,7 +64,8 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (out.empty() || (tracks > 0) != (seconds > 0) || (dataSeconds > 0 && tracks == 0))
+    // --data belongs to the demo disc; a generated one takes --data-seconds
+    if (out.empty() || (tracks > 0) != (seconds > 0) || (dataSeconds > 0 && tracks == 0) || (data && tracks > 0))
         return Usage();
     if (tracks * seconds + dataSeconds > 80 * 60) {
         std::fprintf(stderr, "kalvo-mkdisc: at most 80 minutes fit on a disc\n");

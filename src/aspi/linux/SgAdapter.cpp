@@ -159,13 +159,23 @@ uint32_t CSgAdapter::Execute(SRB_ExecSCSICmd* srb)
 
 uint32_t CSgAdapter::Reset(SRB_BusDeviceReset* srb)
 {
+    // A bus device reset goes to the target, whichever LUN the block names.
     CSgDevice* dev = Find(srb->SRB_Target, srb->SRB_Lun);
+    for (size_t i = 0; !dev && i < m_devices.size(); ++i)
+        if (m_devices[i].m_Target == srb->SRB_Target)
+            dev = &m_devices[i];
     if (!dev)
         return srb->SRB_Status = SS_NO_DEVICE;
     int what = SG_SCSI_RESET_DEVICE;
     const uint8_t status = dev->m_Fd >= 0 && m_sys->Ioctl(dev->m_Fd, SG_SCSI_RESET, &what) == 0 ? SS_COMP : SS_ERR;
     FinishReset(srb, status);
     return status;
+}
+
+std::string CSgAdapter::DeviceNode(uint8_t target, uint8_t lun)
+{
+    const CSgDevice* dev = Find(target, lun);
+    return dev ? dev->m_Node : std::string();
 }
 
 std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)
@@ -214,7 +224,12 @@ std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)
         int err = fd < 0 ? -fd : 0;
         d.m_Node = sgNode;
         if (fd < 0 && !d.m_Sr.empty()) {
-            const int srFd = sys->Open("/dev/" + d.m_Sr, O_RDONLY | O_NONBLOCK);
+            // SG_IO on a block node passes MODE SELECT and SET CD SPEED only
+            // when it is open for writing; read-only still reads audio.
+            const std::string srNode = "/dev/" + d.m_Sr;
+            int srFd = sys->Open(srNode, O_RDWR | O_NONBLOCK);
+            if (srFd < 0)
+                srFd = sys->Open(srNode, O_RDONLY | O_NONBLOCK);
             if (srFd >= 0) {
                 fd = srFd;
                 d.m_Node = "/dev/" + d.m_Sr;

@@ -34,6 +34,7 @@ public:
     uint8_t DeviceType(uint8_t target, uint8_t lun, uint8_t* type) override;
     uint32_t Execute(SRB_ExecSCSICmd* srb) override;
     uint32_t Reset(SRB_BusDeviceReset* srb) override;
+    std::string DeviceNode(uint8_t target, uint8_t lun) override;
     const std::vector<CSgDevice>& Devices() const { return m_devices; }
 
 private:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
@@ -76,6 +77,11 @@ public:
 
     DiscPtr Read(std::string* error)
     {
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            *error = m_path + " is not a regular file";
+            return nullptr;
+        }
         std::ifstream in(m_path, std::ios::binary);
         if (!in) {
             *error = "cannot open " + m_path;
@@ -346,16 +352,26 @@ int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::strin
     cue << "FILE \"" << binName << "\" BINARY\r\n";
     uint32_t fileBlock = 0;   // blocks written so far
     std::vector<uint8_t> buffer(static_cast<size_t>(64) * kBlockBytes);
+    // Copies blocks [from, to) into the .bin; on failure says why.
     auto copy = [&](uint32_t from, uint32_t to) {
         for (uint32_t at = from; at < to;) {
             const uint32_t n = std::min<uint32_t>(64, to - at);
-            if (!disc.ReadBlocks(at, n, buffer.data()))
+            if (!disc.ReadBlocks(at, n, buffer.data())) {
+                why = "cannot read blocks " + std::to_string(at) + " to " + std::to_string(at + n - 1) + " of the disc";
                 return false;
+            }
             bin.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(n) * kBlockBytes);
             at += n;
             fileBlock += n;
         }
+        if (!bin)
+            why = "cannot write " + binPath;
         return static_cast<bool>(bin);
+    };
+    auto fail = [&] {
+        bin.close();
+        std::remove(binPath.c_str());
+        return -1;
     };
     for (size_t i = 0; i < disc.m_Tracks.size(); ++i) {
         const CDiscTrack& t = disc.m_Tracks[i];
@@ -378,21 +394,19 @@ int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::strin
             if (t.m_PregapStored) {
                 cue << "    INDEX 00 " << Msf(fileBlock) << "\r\n";
                 if (!copy(t.m_Index0, t.m_Start))
-                    break;
+                    return fail();
             } else {
                 cue << "    PREGAP " << Msf(t.m_Start - t.m_Index0) << "\r\n";
             }
         }
         cue << "    INDEX 01 " << Msf(fileBlock) << "\r\n";
-        if (!copy(t.m_Start, next)) {
-            why = "cannot write " + binPath;
-            return -1;
-        }
+        if (!copy(t.m_Start, next))
+            return fail();
     }
     bin.close();
     if (!bin) {
         why = "cannot write " + binPath;
-        return -1;
+        return fail();
     }
     std::ofstream out(cuePath, std::ios::binary | std::ios::trunc);
     out << cue.str();

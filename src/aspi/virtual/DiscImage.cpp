@@ -25,7 +25,9 @@ CFileSource::~CFileSource()
 
 std::shared_ptr<CFileSource> CFileSource::Open(const std::string& path, std::string* error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe or device node is refused below instead of waiting
+    // for a writer; reads of a regular file are not affected.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (error)
             *error = "cannot open " + path + ": " + std::strerror(errno);

@@ -40,6 +40,16 @@ DrivePtr CVirtualAdapter::DriveAt(uint8_t target, uint8_t lun) const
     return it == m_drives.end() ? nullptr : it->second;
 }
 
+std::vector<DrivePtr> CVirtualAdapter::DrivesAt(uint8_t target) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<DrivePtr> drives;
+    for (const auto& d : m_drives)
+        if (d.first.first == target)
+            drives.push_back(d.second);
+    return drives;
+}
+
 int CVirtualAdapter::NextFreeTarget() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -85,11 +95,12 @@ uint32_t CVirtualAdapter::Execute(SRB_ExecSCSICmd* srb)
 
 uint32_t CVirtualAdapter::Reset(SRB_BusDeviceReset* srb)
 {
-    DrivePtr drive = DriveAt(srb->SRB_Target, srb->SRB_Lun);
-    if (!drive)
+    // A bus device reset goes to the target: all its LUNs are reset.
+    std::vector<DrivePtr> drives = DrivesAt(srb->SRB_Target);
+    if (drives.empty())
         return srb->SRB_Status = SS_NO_DEVICE;
     Job job;
-    job.m_Drive = drive;
+    job.m_ResetDrives = std::move(drives);
     job.m_Srb = srb;
     job.m_Reset = true;
     srb->SRB_Status = SS_PENDING;
@@ -120,8 +131,10 @@ void CVirtualAdapter::Run()
             m_jobs.pop_front();
         }
         if (job.m_Reset) {
-            job.m_Drive->Reset();
-            job.m_Drive->WaitWhileHeld();
+            for (const DrivePtr& d : job.m_ResetDrives)
+                d->Reset();
+            for (const DrivePtr& d : job.m_ResetDrives)
+                d->WaitWhileHeld();
             auto* srb = static_cast<SRB_BusDeviceReset*>(job.m_Srb);
             CPendingRequests::Instance().Complete(job.m_Ticket, [srb] { FinishReset(srb, SS_COMP); });
             continue;

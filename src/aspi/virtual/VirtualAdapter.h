@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "aspi/Layer.h"
 #include "aspi/virtual/VirtualDrive.h"
@@ -21,6 +22,7 @@ public:
     // address is outside 0-7.
     bool Attach(uint8_t target, uint8_t lun, DrivePtr drive);
     DrivePtr DriveAt(uint8_t target, uint8_t lun) const;
+    std::vector<DrivePtr> DrivesAt(uint8_t target) const;
     int NextFreeTarget() const;
 
     std::string Identifier() const override { return m_identifier; }
@@ -44,6 +46,7 @@ private:
         void* m_Srb = nullptr;
         bool m_Reset = false;
         DrivePtr m_Drive;
+        std::vector<DrivePtr> m_ResetDrives;   // every LUN of the reset target
         CCommand m_Command;
     };
     void Run();

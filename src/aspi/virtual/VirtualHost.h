@@ -118,5 +118,6 @@ public:
 // The layer's entry points, for linking statically.
 uint32_t GetSupportInfo();
 uint32_t SendCommand(void* srb);
+uint32_t GetDeviceNode(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size);
 
 } // namespace aspi
