@@ -127,7 +127,9 @@ double ThreadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void BM_Mp3ThroughEncoderLayer(benchmark::State& state)
+// Ten minutes through CMp3Encoder per iteration, with whatever encoder
+// library the loader in use hands out.
+void RunThroughLayer(benchmark::State& state)
 {
     const std::vector<int16_t>& audio = TenMinutes();
     for (auto _ : state) {
@@ -139,6 +141,8 @@ void BM_Mp3ThroughEncoderLayer(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(audio.size() * 2));
 }
+
+void BM_Mp3ThroughEncoderLayer(benchmark::State& state) { RunThroughLayer(state); }
 
 void BM_Mp3LameDirect(benchmark::State& state)
 {
@@ -162,15 +166,7 @@ void BM_Mp3LayerWithoutEncoding(benchmark::State& state)
 {
     NullEncoderLoader loader;
     platform::ScopedLibraryLoader scoped(loader);
-    const std::vector<int16_t>& audio = TenMinutes();
-    for (auto _ : state) {
-        QString error;
-        if (!EncodeThroughLayer(audio, &error)) {
-            state.SkipWithError(error.toUtf8().constData());
-            return;
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(audio.size() * 2));
+    RunThroughLayer(state);
 }
 
 // Both ways in turn within each iteration, timed in this thread's CPU time,

@@ -23,15 +23,13 @@ int AspiDeviceInfo::Identify(DeviceInfo& info)
         return -1;
 
     uint8_t buffer[kLength] = {};
-    std::memset(&m_SRB, 0, sizeof(m_SRB));
-    m_SRB.SRB_Cmd = SC_EXEC_SCSI_CMD;
-    m_SRB.SRB_Flags = SRB_DIR_IN | SRB_EVENT_NOTIFY;
-    m_SRB.SRB_HaId = info.m_HA;
-    m_SRB.SRB_Target = info.m_Target;
-    m_SRB.SRB_Lun = info.m_LUN;
+    CdRomDevice address;
+    address.m_HA = info.m_HA;
+    address.m_Target = info.m_Target;
+    address.m_LUN = info.m_LUN;
+    PrepareRequest(address);
     m_SRB.SRB_BufLen = kLength;
     m_SRB.SRB_BufPointer = buffer;
-    m_SRB.SRB_SenseLen = SENSE_LEN;
     m_SRB.SRB_CDBLen = 6;
     m_SRB.SRB_PostProc = ev.Handle();
     m_SRB.CDBByte[0] = 0x12;
