@@ -58,7 +58,21 @@ RipDiscIds DiscIds(const TOCInfo& toc)
 
 uint32_t TrackLba(const TOCInfo& toc, int index)
 {
-    return static_cast<uint32_t>(std::max(0, toc.Entries[index].Start.GetFrames() - kLbaOffset));
+    // The table of contents keeps an audio entry's start as absolute time
+    // (the drive's address + 150) and a data entry's as the address itself.
+    const TOCEntry& e = toc.Entries[index];
+    return static_cast<uint32_t>(std::max(0, e.Start.GetFrames() - (e.Audio ? kLbaOffset : 0)));
+}
+
+uint32_t TrackBlocks(const TOCInfo& toc, int index)
+{
+    const uint32_t lba = TrackLba(toc, index);
+    uint32_t end = TrackLba(toc, index + 1);
+    // An audio session ends with its lead-out, the next session's lead-in and pregap.
+    if (index + 1 < toc.TrackCount() && toc.Entries[index].Audio && !toc.Entries[index + 1].Audio &&
+        end >= lba + kSessionGapBlocks + 1)
+        end -= kSessionGapBlocks;
+    return end > lba ? end - lba : 0;
 }
 
 uint32_t LeadOutLba(const TOCInfo& toc) { return TrackLba(toc, toc.TrackCount()); }
@@ -92,6 +106,7 @@ RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInf
         TOCEntry& leadOut = d.Toc.Entries[d.Toc.Last + 1];
         leadOut = TOCEntry();
         leadOut.Start.SetFrames(d.Toc.Entries[d.Toc.Last].End.GetFrames() + 1);
+        leadOut.Audio = d.Toc.Entries[d.Toc.Last].Audio;   // counted as the track before it
     }
     for (int i = 0; i < kMaxTocEntries; ++i)
         d.PregapStart[i] = i < toc.TrackCount() ? TrackLba(toc, i) : 0;
@@ -158,8 +173,7 @@ QString CRipLog::LogText() const
     l << QString() << QStringLiteral("TOC");
     for (int i = 0; i < toc.TrackCount(); ++i) {
         const uint32_t lba = TrackLba(toc, i);
-        const uint32_t next = TrackLba(toc, i + 1);
-        QString line = QString::asprintf("  %02i  start %8u  length %8u  %s", i + 1, lba, next - lba,
+        QString line = QString::asprintf("  %02i  start %8u  length %8u  %s", i + 1, lba, TrackBlocks(toc, i),
                                          toc.Entries[i].Audio ? "audio" : "data");
         if (d.PregapStart[i] < lba)
             line += QString::asprintf("  pregap from %u", d.PregapStart[i]);

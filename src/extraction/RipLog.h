@@ -38,9 +38,14 @@ struct RipDisc {
 // (a Whole CD entry in the lead-out's place gives the lead-out back); no
 // catalogue number, ISRC or pregap yet (ReadDiscExtras adds them).
 RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInfo& toc, uint8_t saveMode);
-// Start LBA of track index i (0-based), as the log and the cue count.
+// Start LBA of track index i (0-based), as the drive reported it in its
+// table of contents: the address the log, the ids and the cue count with.
 uint32_t TrackLba(const TOCInfo& toc, int index);
 uint32_t LeadOutLba(const TOCInfo& toc);
+// The blocks of track index i: up to the next track, or for the last audio
+// track before a data session up to where its session ends.
+uint32_t TrackBlocks(const TOCInfo& toc, int index);
+constexpr uint32_t kSessionGapBlocks = 11400;   // lead-out, lead-in and pregap between two sessions
 
 // The final line of a log.
 extern const char* const kRipAllClean;

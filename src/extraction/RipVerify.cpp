@@ -147,7 +147,7 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
         v.Track = t.Track;
         const int index = t.Track - 1;
         const bool whole = index >= 0 && index < toc.TrackCount() && t.FirstLba == TrackLba(toc, index) &&
-                           t.Blocks == TrackLba(toc, index + 1) - t.FirstLba;
+                           t.Blocks == TrackBlocks(toc, index);
         CRipChecksums sums = t.HasAccurateRip && whole
             ? CRipChecksums(t.Blocks, FirstAudioTrack(toc, index), LastAudioTrack(toc, index))
             : CRipChecksums();

@@ -174,7 +174,8 @@ void CRip::PrintToc() const
     std::printf("Disc: %s / %s\n", m_Toc.Artist.toUtf8().constData(), m_Toc.Title.toUtf8().constData());
     for (int i = 0; i < m_Toc.TrackCount(); ++i) {
         const TOCEntry& e = m_Toc.Entries[i];
-        std::printf("  %02i  %s  %s  %s  %s\n", i + 1, MSF::FromFrames(e.Start.GetFrames() - kLbaOffset).FormatString().toUtf8().constData(),
+        std::printf("  %02i  %s  %s  %s  %s\n", i + 1,
+                    MSF::FromFrames(static_cast<int32_t>(extraction::TrackLba(m_Toc, i))).FormatString().toUtf8().constData(),
                     e.Length.FormatString().toUtf8().constData(), e.Audio ? "audio" : "data ",
                     e.Title.toUtf8().constData());
     }
