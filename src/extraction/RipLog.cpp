@@ -201,18 +201,23 @@ QString CRipLog::LogText() const
             l << QStringLiteral("  Not recorded to its end");
             continue;
         }
+        // The checksums are those of the track as read; a trimmed file's own follows.
         if (t.Trimmed())
-            l << QStringLiteral("  Written: bytes %1 to %2 of %3 (silence trimmed)")
-                     .arg(t.LeadingTrimmed).arg(t.ReadBytes - t.TrailingTrimmed).arg(t.ReadBytes);
+            l << QStringLiteral("  Written: bytes %1 to %2 of %3 (silence trimmed, %4 samples cut)")
+                     .arg(t.LeadingTrimmed).arg(t.ReadBytes - t.TrailingTrimmed).arg(t.ReadBytes)
+                     .arg((t.LeadingTrimmed + t.TrailingTrimmed) / 4);
         l << (t.HasCrc ? QStringLiteral("  CRC-32: %1").arg(t.Crc32, 8, 16, QLatin1Char('0'))
-                       : QStringLiteral("  CRC-32: unknown (the written length could not be matched)"));
+                       : QStringLiteral("  CRC-32: unknown (the checksums could not be told)"));
+        if (t.Trimmed())
+            l << (t.HasFileCrc ? QStringLiteral("  File CRC-32: %1").arg(t.FileCrc32, 8, 16, QLatin1Char('0'))
+                               : QStringLiteral("  File CRC-32: unknown (the written length could not be matched)"));
         if (t.HasAccurateRip)
             l << QStringLiteral("  AccurateRip v1: %1").arg(t.AccurateRipV1, 8, 16, QLatin1Char('0'))
               << QStringLiteral("  AccurateRip v2: %1").arg(t.AccurateRipV2, 8, 16, QLatin1Char('0'));
         else
             l << QStringLiteral("  AccurateRip: none (%1)")
-                     .arg(t.Trimmed() ? QStringLiteral("silence was trimmed") : !t.WholeTrack ? QStringLiteral("not the whole track")
-                                                                                             : QStringLiteral("the checksums could not be told"));
+                     .arg(!t.WholeTrack ? QStringLiteral("not the whole track")
+                                        : QStringLiteral("the checksums could not be told"));
     }
     l << QString() << Verdict();
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -225,6 +230,9 @@ QString CRipLog::CueText() const
     const bool wav = d.SaveMode == SaveWav || d.SaveMode == SaveWavThenMp3;
     QStringList l;
     l << QStringLiteral("REM COMMENT \"%1 %2\"").arg(d.Program, d.Version);
+    const bool trimmed = std::any_of(m_Tracks.begin(), m_Tracks.end(), [](const TrackReport& t) { return t.Trimmed(); });
+    if (trimmed)
+        l << QStringLiteral("REM COMMENT \"Silence was trimmed from the files: this sheet does not rebuild the disc\"");
     if (!d.Catalog.isEmpty())
         l << QStringLiteral("CATALOG %1").arg(d.Catalog);
     if (!toc.Artist.isEmpty())

@@ -125,11 +125,12 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     m_Report.FirstLba = readAddress;
     m_Report.Blocks = endPosition - position;
     m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == m_Toc.Entries[track - 1].Length.GetFrames();
-    const CRipChecksums fresh = m_Report.WholeTrack
+    // The track as read from the disc, and (CRC-32 only) what its file ends up holding.
+    CRipChecksums readSums = m_Report.WholeTrack
         ? CRipChecksums(m_Report.Blocks, FirstAudioTrack(m_Toc, track - 1), LastAudioTrack(m_Toc, track - 1))
         : CRipChecksums();
     const bool wav = saveMode != SaveMp3;
-    CWrittenChecksums sums(fresh, wav && silence.trimEnd, silence.threshold);
+    CWrittenChecksums sums(CRipChecksums(), wav && silence.trimEnd, silence.threshold);
     if (wav)
         writer.SetDataTap([&sums](const unsigned char* data, size_t bytes) { sums.Add(data, bytes); });
 
@@ -183,6 +184,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
             for (ReadFailure& f : m_Report.Failures)
                 f.Cleared = f.Cleared || f.Lba == readAddress;
             m_Report.ReadBytes += bytes;
+            readSums.Add(m_ReadBuffer, bytes);
             if (saveMode == SaveMp3)
                 sums.Add(m_ReadBuffer, bytes);
             if (saveMode == SaveMp3)
@@ -250,17 +252,19 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         m_Report.Finished = true;
         m_Report.Path = saveMode == SaveMp3 ? encoder.Mp3Path() : path;
         const uint64_t held = wav ? writer.DataBytes() : sums.Bytes();
-        CRipChecksums final;
-        if (sums.SumsOf(held, final)) {
-            m_Report.HasCrc = true;
-            m_Report.Crc32 = final.Crc32();
-            m_Report.LeadingTrimmed = m_Report.ReadBytes - sums.Bytes();
-            m_Report.TrailingTrimmed = sums.Bytes() - held;
-            m_Report.HasAccurateRip = m_Report.WholeTrack && !m_Report.Trimmed() && final.HasAccurateRip();
-            if (m_Report.HasAccurateRip) {
-                m_Report.AccurateRipV1 = final.AccurateRipV1();
-                m_Report.AccurateRipV2 = final.AccurateRipV2();
-            }
+        m_Report.HasCrc = true;
+        m_Report.Crc32 = readSums.Crc32();
+        m_Report.HasAccurateRip = m_Report.WholeTrack && readSums.HasAccurateRip();
+        if (m_Report.HasAccurateRip) {
+            m_Report.AccurateRipV1 = readSums.AccurateRipV1();
+            m_Report.AccurateRipV2 = readSums.AccurateRipV2();
+        }
+        m_Report.LeadingTrimmed = m_Report.ReadBytes - std::min(sums.Bytes(), m_Report.ReadBytes);
+        m_Report.TrailingTrimmed = sums.Bytes() - std::min(held, sums.Bytes());
+        CRipChecksums written;
+        if (sums.SumsOf(held, written)) {
+            m_Report.HasFileCrc = true;
+            m_Report.FileCrc32 = written.Crc32();
         }
         if (readErrorCount > 0)
             platform::TraceTo(m_Trace,
