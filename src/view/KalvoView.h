@@ -136,7 +136,7 @@ public:
     // before the first track (null when switched off or a file of that name
     // is there), fed by RecordTrack, written after the last.
     std::unique_ptr<extraction::CRipLog> BeginRipLog(const CdRomDevice& device, const QString& folder,
-                                                     uint8_t saveMode);
+                                                     uint8_t saveMode, bool wholeDisc = false);
     void EndRipLog();
     // The windows of a recording: the record progress dialog, the Save MP3
     // dialog of a conversion, and the document's title.

@@ -33,6 +33,16 @@ uint16_t BitrateOf(const QString& text)
     return value > 0 && value <= 0xFFFF ? static_cast<uint16_t>(value) : kDefaultBitrate;
 }
 
+bool OnlyAudioTrack(const TOCInfo& toc, int index)
+{
+    if (index < 0 || index >= toc.TrackCount() || !toc.Entries[index].Audio || toc.Entries[index].Number == kWholeCdNumber)
+        return false;
+    for (int i = 0; i < toc.TrackCount(); ++i)
+        if (i != index && toc.Entries[i].Audio && toc.Entries[i].Number != kWholeCdNumber)
+            return false;
+    return true;
+}
+
 // False when the user does not want the existing file at path replaced.
 bool MayWrite(const QString& path)
 {
@@ -124,8 +134,14 @@ void CKalvoView::OnButtonRecord()
     if (!m_MultiSelect) {
         if (!MayWrite(path))
             return;
+        // The whole of the only audio track is a rip of the disc: it gets its log too.
+        const bool wholeDisc = OnlyAudioTrack(m_Toc, m_SelectedTrack) && m_RecordStart.GetFrames() == 0 &&
+                               m_RecordEnd.GetFrames() == m_Toc.Entries[m_SelectedTrack].Length.GetFrames();
+        if (wholeDisc)
+            m_RipLog = BeginRipLog(device, naming::FolderOfChosenPath(path), saveMode, true);
         RecordTrack(path, m_RecordStart, m_RecordEnd, static_cast<uint8_t>(m_SelectedTrack + 1), saveMode,
                     waitForDrive, bitrate);
+        EndRipLog();
         return;
     }
 
@@ -164,12 +180,17 @@ void CKalvoView::OnButtonRecord()
 }
 
 std::unique_ptr<extraction::CRipLog> CKalvoView::BeginRipLog(const CdRomDevice& device, const QString& folder,
-                                                             uint8_t saveMode)
+                                                             uint8_t saveMode, bool wholeDisc)
 {
+    // Several rows, or every audio track of the disc.
     int selected = 0;
-    for (int i = 0; m_lstTOC && i < m_lstTOC->topLevelItemCount() && i < m_EntryCount; ++i)
-        selected += m_lstTOC->topLevelItem(i)->isSelected() ? 1 : 0;
-    if (selected < 2 || settings::WriteLogAndCue.Read() == 0)
+    bool everyAudioTrack = true;
+    for (int i = 0; m_lstTOC && i < m_lstTOC->topLevelItemCount() && i < m_EntryCount; ++i) {
+        const bool on = m_lstTOC->topLevelItem(i)->isSelected();
+        selected += on ? 1 : 0;
+        everyAudioTrack = everyAudioTrack && (on || !m_Toc.Entries[i].Audio || m_Toc.Entries[i].Number == kWholeCdNumber);
+    }
+    if ((selected < 2 && !everyAudioTrack && !wholeDisc) || settings::WriteLogAndCue.Read() == 0)
         return nullptr;
 
     QString existing;

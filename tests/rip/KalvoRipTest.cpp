@@ -283,3 +283,14 @@ TEST_F(KalvoRipTest, SeveralTracksLeaveALogAndACueSheetThatVerifyChecks)
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains("Unknown Title.log exists")) << again.err.toStdString();
 }
+
+TEST_F(KalvoRipTest, EveryAudioTrackOfASingleLeavesALogAndACueSheet)
+{
+    settings::WriteLogAndCue.Write(1);
+    const QString single = dir.filePath("single.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeGeneratedDisc(1, 150), single.toStdString(), &error), 0) << error;
+    const RipRun run = Rip({"--image", single, "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(OutFiles(), (QStringList{"KALVO01.wav", "Unknown Title.cue", "Unknown Title.log"}));
+}

@@ -320,3 +320,25 @@ TEST_F(RecordCommand, NothingIsRecordedWhenTheCommandStopsEarly)
 }
 
 } // namespace
+
+// A single of one track: recording it whole is a rip of the disc, with its
+// log and cue sheet; a part of it is not.
+class RecordSingle : public RecordTest {
+protected:
+    void SetUp() override { StartOn(aspi::MakeGeneratedDisc(1, kTrackBlocks)); }
+};
+
+TEST_F(RecordSingle, TheWholeOnlyTrackGetsALogAndACueSheet)
+{
+    v.Click(0, Qt::NoModifier);
+    PressF12();
+    const QStringList files = Files();
+    EXPECT_EQ(files.size(), 3) << files.join(",").toStdString();
+    EXPECT_EQ(files.filter(".log").size(), 1) << files.join(",").toStdString();
+    EXPECT_EQ(files.filter(".cue").size(), 1) << files.join(",").toStdString();
+    for (const QString& f : files)
+        QFile::remove(Path(f));
+    v.View().SetRecordSelection(30, 120);
+    PressF12();
+    EXPECT_EQ(Files(), QStringList{"KALVO01.wav"});
+}

@@ -217,9 +217,14 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     const QString defaultName = settings::DefaultSaveName.Read();
     const bool startDrive = settings::StartDrive.Read() != 0;
 
-    // Several tracks: the rip log and the cue sheet, which never replace a file either.
+    // Several tracks, or every audio track of the disc: the rip log and the
+    // cue sheet, which never replace a file either.
+    bool everyAudioTrack = true;
+    for (int i = 0; i < m_Toc.TrackCount(); ++i)
+        if (m_Toc.Entries[i].Audio && std::find(tracks.begin(), tracks.end(), i + 1) == tracks.end())
+            everyAudioTrack = false;
     std::unique_ptr<extraction::CRipLog> log;
-    if (tracks.size() > 1 && settings::WriteLogAndCue.Read() != 0) {
+    if ((tracks.size() > 1 || everyAudioTrack) && settings::WriteLogAndCue.Read() != 0) {
         QString existing;
         log = extraction::CRipLog::Begin(m_Device, dev, m_Toc, QStringLiteral("kalvo-rip"), static_cast<uint8_t>(mode),
                                          folder, defaultName, &existing);
