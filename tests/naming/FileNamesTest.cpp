@@ -90,10 +90,15 @@ TEST(FileNames, TitlesNeverLeaveTheFolder)
         const char* title;
         const char* name;
     } cases[] = {
-        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"../../etc/passwd", "_.._etc_passwd"},
         {"a/b\\c", "a_b_c"},
         {"..", "KALVO04"},
         {".", "KALVO04"},
+        // never a hidden file
+        {"...And Justice for All", "And Justice for All"},
+        {".hidden", "hidden"},
+        {"....", "KALVO04"},
+        {"Op. 2.", "Op. 2."},
         {"*<>|\"", "_____"},
         {"line\nbreak", "line_break"},
     };
