@@ -12,6 +12,7 @@
 #include "app/KalvoDoc.h"
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
+#include "naming/RepeatedNames.h"
 #include "output/Id3Tags.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"
@@ -148,12 +149,19 @@ void CKalvoView::OnButtonRecord()
     // Several tracks: one file of each selected row in the chosen folder,
     // and the rip log and cue sheet beside them.
     const QString folder = naming::FolderOfChosenPath(path);
+    // The names of every selected row first: a repeated one is numbered.
+    std::vector<int> rows;
+    std::vector<QString> names;
+    for (int i = 0; m_lstTOC && i < m_lstTOC->topLevelItemCount() && i < m_EntryCount; ++i)
+        if (m_lstTOC->topLevelItem(i)->isSelected()) {
+            rows.push_back(i);
+            names.push_back(naming::BuildTrackName(filenameMode, defaultSaveName, i, m_Toc));
+        }
+    naming::NumberRepeatedNames(names);
     m_RipLog = BeginRipLog(device, folder, saveMode);
-    for (int i = 0; m_lstTOC && i < m_lstTOC->topLevelItemCount() && i < m_EntryCount; ++i) {
-        if (!m_lstTOC->topLevelItem(i)->isSelected())
-            continue;
-        const QString trackPath =
-            naming::BuildTrackPath(folder, naming::BuildTrackName(filenameMode, defaultSaveName, i, m_Toc));
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const int i = rows[row];
+        const QString trackPath = naming::BuildTrackPath(folder, names[row]);
         if (trackPath.isEmpty()) {
             Trace("Skipping record track# %02i, because the path is too long for the system", i + 1);
             continue;

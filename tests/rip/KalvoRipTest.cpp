@@ -294,3 +294,39 @@ TEST_F(KalvoRipTest, EveryAudioTrackOfASingleLeavesALogAndACueSheet)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(OutFiles(), (QStringList{"KALVO01.wav", "Unknown Title.cue", "Unknown Title.log"}));
 }
+
+TEST_F(KalvoRipTest, RepeatedTitlesGetNumberedFilesBeforeTheFirstRead)
+{
+    // The same title twice, two equal in their first 49 characters, two that
+    // meet once unsafe characters are replaced.
+    const char* titles[] = {"Allegro", "Allegro", "Sonata No. 1 in C major for piano four hands, mvt I",
+                            "Sonata No. 1 in C major for piano four hands, mvt II", "a?b", "a*b"};
+    QFile bin(dir.filePath("sonata.bin"));
+    ASSERT_TRUE(bin.open(QIODevice::WriteOnly) && bin.resize(6 * 75 * 2352));
+    bin.close();
+    QByteArray sheet = "FILE \"sonata.bin\" BINARY\n";
+    for (int i = 0; i < 6; ++i)
+        sheet += QString::asprintf("  TRACK %02d AUDIO\n    TITLE \"%s\"\n    INDEX 01 00:%02d:00\n", i + 1, titles[i], i)
+                     .toUtf8();
+    QFile cueFile(dir.filePath("sonata.cue"));
+    ASSERT_TRUE(cueFile.open(QIODevice::WriteOnly) && cueFile.write(sheet) > 0);
+    cueFile.close();
+
+    const RipRun run = Rip({"--image", dir.filePath("sonata.cue"), "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString sonata = "Sonata No. 1 in C major for piano four hands, mvt";
+    QStringList files = OutFiles(), expected{"Allegro.wav", "Allegro (2).wav", sonata + ".wav", sonata + " (2).wav",
+                                             "a_b.wav", "a_b (2).wav"};
+    files.sort();
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    EXPECT_TRUE(run.out.contains("Track 02 -> " + out + "/Allegro (2).wav\n")) << run.out.toStdString();
+
+    // a file already there stops the rip before anything is read
+    QFile::remove(out + "/Allegro.wav");
+    QFile::remove(out + "/a_b.wav");
+    const RipRun again = Rip({"--image", dir.filePath("sonata.cue"), "--mode", "wav", "--out", out});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("Allegro (2).wav exists")) << again.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out + "/Allegro.wav"));
+}

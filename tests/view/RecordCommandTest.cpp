@@ -162,6 +162,19 @@ TEST_F(RecordCommand, CancelAndCancelAllDuringTheSecondOfThreeTracks)
     }
 }
 
+TEST_F(RecordCommand, RepeatedTitlesOfOneRecordingGetNumberedFiles)
+{
+    settings::WriteLogAndCue.Write(0);
+    for (int i = 0; i < 3; ++i)
+        v.View().m_Toc.Entries[i].Title = "Allegro";
+    SelectRows({0, 1, 2});
+    PressF12();
+    // no question about the file the same recording just wrote
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Files(), (QStringList{"Allegro (2).wav", "Allegro (3).wav", "Allegro.wav"}));
+    EXPECT_EQ(WavData(Path("Allegro (3).wav")), ImageBytes(3, 0, kTrackBlocks));
+}
+
 class RecordRanges : public RecordTest {
 protected:
     // Silent tracks of 3, 5 and 7 minutes.

@@ -11,6 +11,7 @@
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
 #include "naming/FileNames.h"
+#include "naming/RepeatedNames.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
 #include "scsi/AspiBinding.h"
@@ -217,6 +218,24 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     const QString defaultName = settings::DefaultSaveName.Read();
     const bool startDrive = settings::StartDrive.Read() != 0;
 
+    // Every file's name before the first read: a repeated one is numbered,
+    // and none replaces a file that is there.
+    std::vector<QString> names;
+    for (int t : tracks)
+        names.push_back(naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
+    naming::NumberRepeatedNames(names);
+    std::vector<QString> paths;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const QString path = naming::BuildTrackPath(folder, names[i]);
+        if (path.isEmpty())
+            return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(tracks[i]));
+        const QString mp3 = CMp3Encoder::Mp3PathFor(path);
+        for (const QString& target : {mode == extraction::SaveMp3 ? QString() : path, mode > 0 ? mp3 : QString()})
+            if (!target.isEmpty() && (QFileInfo::exists(target) || QFileInfo(target).isSymLink()))
+                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(target));
+        paths.push_back(path);
+    }
+
     // Several tracks, or every audio track of the disc: the rip log and the
     // cue sheet, which never replace a file either.
     bool everyAudioTrack = true;
@@ -248,14 +267,10 @@ int CRip::RecordTracks(const CdRomDevice& dev)
                                           &m_Trace, nullptr);
     bool first = true;
     int tracksWritten = 0;
-    for (int t : tracks) {
-        const QString path = naming::BuildTrackPath(folder, naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
-        if (path.isEmpty())
-            return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(t));
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const int t = tracks[i];
+        const QString& path = paths[i];
         const QString mp3 = CMp3Encoder::Mp3PathFor(path);
-        for (const QString& target : {mode == extraction::SaveMp3 ? QString() : path, mode > 0 ? mp3 : QString()})
-            if (!target.isEmpty() && QFileInfo::exists(target))
-                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(target));
 
         const bool wait = startDrive && (first || mode >= extraction::SaveWavThenMp3);
         first = false;
