@@ -3,6 +3,7 @@
 
 #include "extraction/RipChecksums.h"
 #include "naming/FileNames.h"
+#include "output/Id3Tags.h"
 #include "output/SilenceTrimmer.h"
 #include "platform/AtomicFile.h"
 #include "scsi/Msf.h"
@@ -227,31 +228,41 @@ QString CRipLog::CueText() const
 {
     const RipDisc& d = m_Disc;
     const TOCInfo& toc = d.Toc;
-    const bool wav = d.SaveMode == SaveWav || d.SaveMode == SaveWavThenMp3;
     QStringList l;
     l << QStringLiteral("REM COMMENT \"%1 %2\"").arg(d.Program, d.Version);
+    l << QStringLiteral("REM DISCID %1").arg(DiscIds(toc).FreedbId, 8, 16, QLatin1Char('0')).toUpper();
     const bool trimmed = std::any_of(m_Tracks.begin(), m_Tracks.end(), [](const TrackReport& t) { return t.Trimmed(); });
     if (trimmed)
         l << QStringLiteral("REM COMMENT \"Silence was trimmed from the files: this sheet does not rebuild the disc\"");
     if (!d.Catalog.isEmpty())
         l << QStringLiteral("CATALOG %1").arg(d.Catalog);
-    if (!toc.Artist.isEmpty())
+    // titles the program made up are no titles of the disc
+    const bool artist = !output::IsDefaultTitle(toc.Artist);
+    if (artist)
         l << QStringLiteral("PERFORMER %1").arg(Quoted(toc.Artist));
-    if (!toc.Title.isEmpty())
+    if (!output::IsDefaultTitle(toc.Title))
         l << QStringLiteral("TITLE %1").arg(Quoted(toc.Title));
     const TrackReport* previous = nullptr;
-    for (const TrackReport& t : m_Tracks) {
-        if (!t.Finished || t.Track < 1)
+    for (int i = 0; i < toc.TrackCount(); ++i) {
+        if (!toc.Entries[i].Audio) {
+            l << DataTrackLines(i);
+            previous = nullptr;
             continue;
-        const int i = t.Track - 1;
+        }
+        const auto report = std::find_if(m_Tracks.begin(), m_Tracks.end(),
+                                         [&](const TrackReport& r) { return r.Track == i + 1 && r.Finished; });
+        if (report == m_Tracks.end())
+            continue;
+        const TrackReport& t = *report;
         const uint32_t start = TrackLba(toc, i);
         const uint32_t pregap = std::min(d.PregapStart[i], start);
         // The pregap lies at the end of the file before when that file holds
         // the whole track before, untrimmed; otherwise no file holds it.
         const bool pregapInPrevious = previous && previous->Track == t.Track - 1 && previous->WholeTrack &&
                                       !previous->Trimmed() && pregap < start && pregap >= previous->FirstLba;
+        const bool mp3 = t.Path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
         const QString file = QStringLiteral("FILE %1 %2").arg(Quoted(QFileInfo(t.Path).fileName()),
-                                                               wav ? QStringLiteral("WAVE") : QStringLiteral("MP3"));
+                                                               mp3 ? QStringLiteral("MP3") : QStringLiteral("WAVE"));
         if (!pregapInPrevious)
             l << file;
         l << QStringLiteral("  TRACK %1 AUDIO").arg(t.Track, 2, 10, QLatin1Char('0'));
@@ -262,9 +273,9 @@ QString CRipLog::CueText() const
             flags += QStringLiteral(" PRE");
         if (!flags.isEmpty())
             l << QStringLiteral("    FLAGS") + flags;
-        if (!toc.Entries[i].Title.isEmpty())
+        if (!output::IsDefaultTitle(toc.Entries[i].Title))
             l << QStringLiteral("    TITLE %1").arg(Quoted(toc.Entries[i].Title));
-        if (!toc.Artist.isEmpty())
+        if (artist)
             l << QStringLiteral("    PERFORMER %1").arg(Quoted(toc.Artist));
         if (!d.Isrc[i].isEmpty())
             l << QStringLiteral("    ISRC %1").arg(d.Isrc[i]);
@@ -272,14 +283,35 @@ QString CRipLog::CueText() const
             l << QStringLiteral("    INDEX 00 %1").arg(CueTime(pregap - previous->FirstLba)) << file;
         } else {
             // silence in place of a pregap no file holds (before track 1: the blocks before it)
-            const uint32_t silence = !previous && t.Track == 1 ? start : start - pregap;
+            const uint32_t silence = !previous && i == 0 ? start : start - pregap;
             if (silence > 0 && t.FirstLba == start)
                 l << QStringLiteral("    PREGAP %1").arg(CueTime(silence));
         }
         l << QStringLiteral("    INDEX 01 %1").arg(CueTime(0));
+        if (t.WholeTrack && t.LeadingTrimmed == 0)
+            for (size_t k = 0; k < d.Indexes[i].size(); ++k)
+                l << QStringLiteral("    INDEX %1 %2").arg(int(k) + 2, 2, 10, QLatin1Char('0')).arg(CueTime(d.Indexes[i][k] - start));
         previous = &t;
     }
     return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// A data track stays in the sheet, in no file: where it starts after the
+// audio before it (the gap between two sessions) and how long it is.
+QStringList CRipLog::DataTrackLines(int i) const
+{
+    const TOCInfo& toc = m_Disc.Toc;
+    QStringList l;
+    uint32_t gap = 0;
+    if (i > 0)
+        gap = TrackLba(toc, i) - std::min(TrackLba(toc, i), TrackLba(toc, i - 1) + TrackBlocks(toc, i - 1));
+    if (i > 0 && toc.Entries[i - 1].Audio && gap >= kSessionGapBlocks)
+        l << QStringLiteral("REM SESSION 02");
+    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(i + 1, 2, 10, QLatin1Char('0'));
+    if (gap > 0)
+        l << QStringLiteral("    PREGAP %1").arg(CueTime(gap));
+    l << QStringLiteral("    REM LENGTH %1").arg(CueTime(TrackBlocks(toc, i)));
+    return l;
 }
 
 int CRipLog::EndDisc(QString* error)

@@ -2,7 +2,8 @@
 // The proof of a rip of several tracks: "<disc title>.log" (drive, read
 // settings, table of contents, per track the range, every failed read and
 // the checksums, and whether every track was read without an error) and
-// "<disc title>.cue" naming the files, both UTF-8, beside the files. A
+// "<disc title>.cue" naming the files (the data tracks in none), which
+// describes the disc again when loaded; both UTF-8, beside the files. A
 // recording feeds it: BeginDisc, TrackDone for each track, EndDisc.
 #include "extraction/TrackExtractor.h"
 #include "scsi/CdRomDevice.h"
@@ -32,6 +33,7 @@ struct RipDisc {
     QString Catalog;                        // 13 digits or empty
     QString Isrc[kMaxTocEntries];           // per track, 12 characters or empty
     uint32_t PregapStart[kMaxTocEntries];   // LBA of INDEX 00; the track's start when it has none
+    std::vector<uint32_t> Indexes[kMaxTocEntries];   // per track, the LBAs where INDEX 02, 03, ... begin
 };
 
 // The drive, the read settings of the profile and the table of contents
@@ -76,6 +78,8 @@ public:
     QString Verdict() const;
 
 private:
+    QStringList DataTrackLines(int index) const;
+
     QString m_Folder;
     QString m_Name;
     RipDisc m_Disc;
@@ -83,9 +87,12 @@ private:
 };
 
 // Fills the catalogue number (READ SUB-CHANNEL format 2), the ISRCs (format
-// 3) and the start of each pregap (the position's index after a SEEK, found
-// by halving the end of the track before). What the drive will not tell is
-// left as it was.
+// 3), the start of each pregap (the position's index after a SEEK, found
+// by halving the end of the track before) and of each further index. What
+// the drive will not tell is left as it was.
 void ReadDiscExtras(AspiDevice& device, const CdRomDevice& dev, RipDisc& disc);
+// The part of ReadDiscExtras that finds INDEX 02 and later in each audio
+// track (after the pregaps are known).
+void ReadTrackIndexes(AspiDevice& device, const CdRomDevice& dev, RipDisc& disc);
 
 } // namespace extraction

@@ -319,6 +319,7 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
                             encoder.ErrorText().toUtf8().constData());
     if (status == 0 && saveMode == SaveWavThenMp3DeleteWav) {
         CWaveFile::Delete(path);
+        m_Report.Path = encoder.Mp3Path();   // the file that remains
         line.prepend(QStringLiteral("Delete WAV-file\n"));
     }
     platform::TraceTo(m_Trace, "%s", line.toUtf8().constData());

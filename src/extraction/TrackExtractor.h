@@ -72,7 +72,7 @@ struct ReadFailure {
 // read, the checksums of the audio read and of what the file holds.
 struct TrackReport {
     uint8_t Track = 0;
-    QString Path;                 // the file that holds the audio (the MP3 in MP3 mode)
+    QString Path;                 // the file that holds the audio (the MP3 in MP3 mode and once the WAV is deleted)
     uint32_t FirstLba = 0;        // the range read
     uint32_t Blocks = 0;
     bool WholeTrack = false;      // the range is the whole track

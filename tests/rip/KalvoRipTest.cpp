@@ -330,3 +330,108 @@ TEST_F(KalvoRipTest, RepeatedTitlesGetNumberedFilesBeforeTheFirstRead)
     EXPECT_TRUE(again.err.contains("Allegro (2).wav exists")) << again.err.toStdString();
     EXPECT_FALSE(QFile::exists(out + "/Allegro.wav"));
 }
+
+namespace {
+
+// The lines of a rip log that describe the disc and the audio read: ids,
+// table of contents, and per track its checksums.
+QStringList DiscLines(const QString& logPath)
+{
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {"<no log " + logPath + ">"};
+    static const QRegularExpression kept("^(AccurateRip id|freedb id|  \\d\\d  start|  lead-out|Track \\d\\d$|  CRC-32|  AccurateRip)");
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (kept.match(line).hasMatch())
+            lines << line;
+    return lines;
+}
+
+// Audio that tells its blocks apart, in name.bin: `blocks` blocks.
+void WritePatternBin(const QString& path, uint32_t blocks)
+{
+    QByteArray bytes(qsizetype(blocks) * 2352, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 13 + i / 2352) & 0xFF);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+// Rip every track, then rip the cue sheet the log wrote: the same table of
+// contents, ids and checksums, and the same cue sheet again.
+TEST_F(KalvoRipTest, TheLogsCueSheetIsTheDiscAgain)
+{
+    settings::WriteLogAndCue.Write(1);
+    WritePatternBin(dir.filePath("pattern.bin"), 1200);
+    auto sheet = [&](const char* name, const char* text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) > 0);
+        return dir.filePath(name);
+    };
+    const QString enhanced = dir.filePath("enhanced.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeDemoDisc(true), enhanced.toStdString(), &error), 0) << error;
+    struct Case {
+        const char* name;
+        QString cue;
+        const char* logLine;   // one of the log's lines, and one of its cue sheet's
+        const char* cueLine;
+    } cases[] = {
+        {"plain", cue, "  lead-out 450", "REM DISCID 0C000603"},
+        {"enhanced", enhanced, "AccurateRip id: 004-00003b33-00011a81-1b00ae05", "    REM LENGTH 00:04:00"},
+        {"data first", sheet("mixed.cue", "FILE \"pattern.bin\" BINARY\n"
+                                          "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                          "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n"
+                                          "  TRACK 03 AUDIO\n    INDEX 01 00:10:00\n"),
+         "  01  start        0  length      450  data", "  TRACK 01 MODE1/2352"},
+        {"pregaps and INDEX 02", sheet("pregaps.cue", "FILE \"pattern.bin\" BINARY\n"
+                                                      "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n"
+                                                      "    INDEX 02 00:08:00\n"
+                                                      "  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:10:00\n"),
+         "  03  start      900  length      450  audio  pregap from 750", "    INDEX 02 00:02:00"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString first = dir.filePath(QString("first%1").arg(n)), second = dir.filePath(QString("second%1").arg(n));
+        ++n;
+        QDir().mkpath(first);
+        QDir().mkpath(second);
+        const RipRun rip = Rip({"--image", c.cue, "--mode", "wav", "--out", first});
+        ASSERT_EQ(rip.exitCode, 0) << rip.err.toStdString();
+        const QStringList logs = QDir(first).entryList({"*.log"});
+        ASSERT_EQ(logs.size(), 1);
+        const QString base = logs[0].chopped(4);
+        const RipRun again = Rip({"--image", first + "/" + base + ".cue", "--mode", "wav", "--out", second});
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        const QStringList a = DiscLines(first + "/" + base + ".log"), b = DiscLines(second + "/" + base + ".log");
+        EXPECT_GT(a.size(), 8);
+        EXPECT_EQ(a, b);
+        QFile cueA(first + "/" + base + ".cue"), cueB(second + "/" + base + ".cue");
+        ASSERT_TRUE(cueA.open(QIODevice::ReadOnly) && cueB.open(QIODevice::ReadOnly));
+        const QByteArray textA = cueA.readAll();
+        EXPECT_EQ(textA, cueB.readAll());
+        EXPECT_TRUE(a.contains(c.logLine)) << a.join("\n").toStdString();
+        EXPECT_TRUE(textA.contains(QByteArray(c.cueLine) + "\r\n")) << textA.toStdString();
+    }
+}
+
+TEST_F(KalvoRipTest, LogAndCueNameTheFilesThatRemainAndNoMadeUpTitles)
+{
+    settings::WriteLogAndCue.Write(1);
+    const RipRun run = Rip({"--image", cue, "--mode", "wav-then-mp3-delete", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(OutFiles().filter(".wav"), QStringList());
+    QFile log(out + "/Unknown Title.log"), sheet(out + "/Unknown Title.cue");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly) && sheet.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll(), cueText = sheet.readAll();
+    EXPECT_TRUE(logText.contains("  File: KALVO01.mp3\n")) << logText.toStdString();
+    EXPECT_TRUE(cueText.contains("FILE \"KALVO03.mp3\" MP3\r\n")) << cueText.toStdString();
+    // "Unknown Artist", "Unknown Title" and "Title 01" are the program's, not the disc's
+    EXPECT_FALSE(cueText.contains("TITLE") || cueText.contains("PERFORMER")) << cueText.toStdString();
+}

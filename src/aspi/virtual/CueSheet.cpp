@@ -224,6 +224,9 @@ private:
     {
         if (w.size() >= 3 && Upper(w[1]) == "SESSION" && std::atoi(w[2].c_str()) >= 2 && !m_disc->m_Tracks.empty())
             m_sessionPending = true;
+        // "REM LENGTH mm:ss:ff" in a data track no file holds: its blocks
+        if (w.size() == 3 && Upper(w[1]) == "LENGTH" && m_placeholder && ParseMsf(w[2]) > 0)
+            m_pending.back().length = static_cast<uint32_t>(ParseMsf(w[2]));
         return true;
     }
 
@@ -253,6 +256,7 @@ private:
             return Error("file type " + w[2] + " is not supported (BINARY or WAVE)");
         if (!CloseFile())
             return false;
+        PlacePlaceholders();
         std::string name = w[1];
         const std::string path = FindSheetFile(FolderOf(m_path), name);
         std::string why;
@@ -336,8 +340,6 @@ private:
     {
         if (w.size() != 3)
             return Error("TRACK needs a number and a mode");
-        if (!m_placeholders.empty())
-            return Error("track " + w[1] + " follows a data track that no file holds");
         if (m_track && !m_haveIndex1 && !Placeholder())
             return Error("track " + std::to_string(m_disc->m_Tracks.back().m_Number) + " has no INDEX 01");
         const int number = std::atoi(w[1].c_str());
@@ -370,6 +372,8 @@ private:
         m_placeholder = false;
         if (elsewhere)
             return Placeholder();
+        if (!m_pending.empty())
+            return Error("track " + w[1] + " follows a data track that no file holds, without a FILE of its own");
         return true;
     }
 
@@ -380,9 +384,8 @@ private:
         const CDiscTrack& t = m_disc->m_Tracks.back();
         if (t.m_Audio)
             return false;
-        if (m_placeholders.empty() || m_placeholders.back() != m_disc->m_Tracks.size() - 1)
-            m_placeholders.push_back(m_disc->m_Tracks.size() - 1);
-        m_haveIndex1 = true;
+        if (!m_placeholder)
+            m_pending.push_back({m_disc->m_Tracks.size() - 1, 0, 0, false, m_newSession});
         m_placeholder = true;
         return true;
     }
@@ -394,6 +397,11 @@ private:
         const long gap = w.size() == 2 ? ParseMsf(w[1]) : -1;
         if (gap < 0)
             return Error("PREGAP needs a time mm:ss:ff");
+        if (m_placeholder) {
+            m_pending.back().gap = static_cast<uint32_t>(gap);
+            m_pending.back().gapGiven = true;
+            return true;
+        }
         m_pregap = static_cast<uint32_t>(gap);
         return true;
     }
@@ -421,7 +429,7 @@ private:
     {
         if (!m_track)
             return Error("INDEX before any TRACK");
-        if (!m_placeholders.empty() && m_placeholders.back() == m_disc->m_Tracks.size() - 1)
+        if (m_placeholder)
             return true;   // the times of a track no file holds mean nothing
         const long at = w.size() == 3 ? ParseMsf(w[2]) : -1;
         if (at < 0)
@@ -484,7 +492,7 @@ private:
             return Error("no tracks");
         if (m_track && !m_haveIndex1 && !Placeholder())
             return Error("the last track has no INDEX 01");
-        if (m_placeholders.size() == m_disc->m_Tracks.size())
+        if (m_placed + m_pending.size() == m_disc->m_Tracks.size())
             return Error("no file holds any of its tracks");
         PlacePlaceholders();
         m_disc->m_LeadOut = m_discEnd;
@@ -497,24 +505,33 @@ private:
         return true;
     }
 
-    // The data tracks no file holds go after the rest, the first after the
-    // gap between two sessions when audio comes before it.
+    // The data tracks no file holds take their place where the sheet lists
+    // them (before the next file, or at the end): after the gap between two
+    // sessions when they follow audio, or after their PREGAP; as long as
+    // "REM LENGTH" says, else 2 seconds.
     void PlacePlaceholders()
     {
-        for (size_t i : m_placeholders) {
-            CDiscTrack& t = m_disc->m_Tracks[i];
+        for (const Pending& p : m_pending) {
+            CDiscTrack& t = m_disc->m_Tracks[p.index];
             t.m_Stored = false;
-            const uint32_t gap = i > 0 && m_disc->m_Tracks[i - 1].m_Audio ? kSessionGap : 0;
+            const bool afterAudio = p.index > 0 && m_disc->m_Tracks[p.index - 1].m_Audio;
+            uint32_t gap = p.gapGiven ? p.gap : afterAudio ? kSessionGap : 0;
+            if (p.session)
+                gap = std::max(gap, kSessionGap);
             if (gap)
                 m_disc->m_Segments.push_back({m_discEnd, gap, nullptr, 0});
+            const uint32_t length = p.length ? p.length : kPlaceholderBlocks;
             t.m_Index0 = m_discEnd;
             t.m_Start = m_discEnd + gap;
             t.m_PregapStored = gap == 0;
-            m_disc->m_Segments.push_back({t.m_Start, kPlaceholderBlocks, std::make_shared<CUnreadableSource>(), 0});
-            m_discEnd = t.m_Start + kPlaceholderBlocks;
-            m_notes.push_back("track " + std::to_string(t.m_Number) + " is a data track that no file holds: listed with "
-                              + std::to_string(kPlaceholderBlocks) + " blocks, unreadable");
+            m_disc->m_Segments.push_back({t.m_Start, length, std::make_shared<CUnreadableSource>(), 0});
+            m_discEnd = t.m_Start + length;
+            if (!p.length)
+                m_notes.push_back("track " + std::to_string(t.m_Number) + " is a data track that no file holds: listed with "
+                                  + std::to_string(kPlaceholderBlocks) + " blocks, unreadable");
         }
+        m_placed += m_pending.size();
+        m_pending.clear();
     }
 
     static constexpr uint32_t kPlaceholderBlocks = 150;
@@ -533,7 +550,15 @@ private:
     uint8_t m_trackMode = 0;
     bool m_placeholder = false;             // the open track is one no file holds
     bool m_sessionPending = false, m_newSession = false;
-    std::vector<size_t> m_placeholders;   // tracks no file holds
+    struct Pending {
+        size_t index;       // into the tracks
+        uint32_t length;    // 0: not given
+        uint32_t gap;
+        bool gapGiven;
+        bool session;       // after REM SESSION 02 or later
+    };
+    std::vector<Pending> m_pending;   // data tracks no file holds, to be placed
+    size_t m_placed = 0;
     uint32_t m_fileBlocks = 0;
     uint64_t m_fileBase = 0;     // byte offset of the file's block 0 (a WAVE file's data chunk)
     uint32_t m_fileDisc = 0;     // disc LBA of the file's block 0 (moved on by unstored pregaps)
