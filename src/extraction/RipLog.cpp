@@ -38,6 +38,14 @@ QString Quoted(QString text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The FILE line of a file beside the sheet.
+QString FileLine(const QString& path)
+{
+    const bool mp3 = path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+    return QStringLiteral("FILE %1 %2").arg(Quoted(QFileInfo(path).fileName()),
+                                            mp3 ? QStringLiteral("MP3") : QStringLiteral("WAVE"));
+}
+
 QString SenseText(const SenseInfo& s)
 {
     QString text = QString::asprintf("%02X/%02X/%02X/%02X", s.ErrorCode, s.SenseKey, s.ASC, s.ASCQ);
@@ -172,6 +180,9 @@ QString CRipLog::LogText() const
     l << QStringLiteral("AccurateRip id: %1").arg(QString::fromStdString(AccurateRipDiscName(ids)));
     l << QStringLiteral("freedb id: %1").arg(ids.FreedbId, 8, 16, QLatin1Char('0'));
     l << QString() << QStringLiteral("TOC");
+    for (const TrackReport& t : m_Tracks)
+        if (t.Track == 0)
+            l << QString::asprintf("  00  start %8u  length %8u  audio  hidden, before track 1", t.FirstLba, t.Blocks);
     for (int i = 0; i < toc.TrackCount(); ++i) {
         const uint32_t lba = TrackLba(toc, i);
         QString line = QString::asprintf("  %02i  start %8u  length %8u  %s", i + 1, lba, TrackBlocks(toc, i),
@@ -255,16 +266,23 @@ QString CRipLog::CueText() const
             continue;
         const TrackReport& t = *report;
         const uint32_t start = TrackLba(toc, i);
+        // A hidden track is track 1's INDEX 00, in its own file.
+        const auto hidden = i == 0 ? std::find_if(m_Tracks.begin(), m_Tracks.end(),
+                                                  [](const TrackReport& r) { return r.Track == 0 && r.Finished; })
+                                   : m_Tracks.end();
         const uint32_t pregap = std::min(d.PregapStart[i], start);
         // The pregap lies at the end of the file before when that file holds
         // the whole track before, untrimmed; otherwise no file holds it.
+        if (hidden != m_Tracks.end())
+            previous = &*hidden;
+        const uint32_t pregapFrom = hidden != m_Tracks.end() ? hidden->FirstLba : pregap;
         const bool pregapInPrevious = previous && previous->Track == t.Track - 1 && previous->WholeTrack &&
-                                      !previous->Trimmed() && pregap < start && pregap >= previous->FirstLba;
-        const bool mp3 = t.Path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
-        const QString file = QStringLiteral("FILE %1 %2").arg(Quoted(QFileInfo(t.Path).fileName()),
-                                                               mp3 ? QStringLiteral("MP3") : QStringLiteral("WAVE"));
+                                      !previous->Trimmed() && pregapFrom < start && pregapFrom >= previous->FirstLba;
+        const QString file = FileLine(t.Path);
         if (!pregapInPrevious)
             l << file;
+        else if (hidden != m_Tracks.end())
+            l << FileLine(hidden->Path);
         l << QStringLiteral("  TRACK %1 AUDIO").arg(t.Track, 2, 10, QLatin1Char('0'));
         QString flags;
         if (toc.Entries[i].Control & 0x02)
@@ -279,11 +297,13 @@ QString CRipLog::CueText() const
             l << QStringLiteral("    PERFORMER %1").arg(Quoted(toc.Artist));
         if (!d.Isrc[i].isEmpty())
             l << QStringLiteral("    ISRC %1").arg(d.Isrc[i]);
-        if (pregapInPrevious) {
+        if (hidden != m_Tracks.end() && pregapInPrevious) {
+            l << QStringLiteral("    INDEX 00 %1").arg(CueTime(0)) << file;
+        } else if (pregapInPrevious) {
             l << QStringLiteral("    INDEX 00 %1").arg(CueTime(pregap - previous->FirstLba)) << file;
         } else {
             // silence in place of a pregap no file holds (before track 1: the blocks before it)
-            const uint32_t silence = !previous && i == 0 ? start : start - pregap;
+            const uint32_t silence = i == 0 ? start : start - pregap;
             if (silence > 0 && t.FirstLba == start)
                 l << QStringLiteral("    PREGAP %1").arg(CueTime(silence));
         }

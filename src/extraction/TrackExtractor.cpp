@@ -1,5 +1,6 @@
 #include "extraction/TrackExtractor.h"
 
+#include "extraction/HiddenTrack.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -109,14 +110,17 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         m_Device.ShowAspiError(status, "KalvoView", "OnButtonRecord", "TestUnitReady");
         return kRecordError;
     }
-    if (track < 1 || track >= kMaxTocEntries)
+    // Track 0: the hidden track, the blocks before track 1.
+    if (track >= kMaxTocEntries || (track == 0 && HiddenTrackBlocks(m_Toc) == 0))
         return kRecordError;
 
     uint32_t position = static_cast<uint32_t>(start.GetFrames());
     // An end before the start is an empty range, never a wrapped one.
     const uint32_t endPosition = std::max(position, static_cast<uint32_t>(end.GetFrames()));
     const uint32_t startFrames = position;
-    const uint32_t trackStart = static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150);
+    const uint32_t trackStart = track ? static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150) : 0;
+    const int32_t trackLength = track ? m_Toc.Entries[track - 1].Length.GetFrames()
+                                      : static_cast<int32_t>(HiddenTrackBlocks(m_Toc));
     uint32_t readAddress = trackStart + position;
 
     m_Report = TrackReport();
@@ -124,9 +128,10 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     m_Report.Path = path;
     m_Report.FirstLba = readAddress;
     m_Report.Blocks = endPosition - position;
-    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == m_Toc.Entries[track - 1].Length.GetFrames();
+    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == trackLength;
     // The track as read from the disc, and (CRC-32 only) what its file ends up holding.
-    CRipChecksums readSums = m_Report.WholeTrack
+    // AccurateRip knows no hidden track.
+    CRipChecksums readSums = m_Report.WholeTrack && track
         ? CRipChecksums(m_Report.Blocks, FirstAudioTrack(m_Toc, track - 1), LastAudioTrack(m_Toc, track - 1))
         : CRipChecksums();
     const bool wav = saveMode != SaveMp3;

@@ -361,12 +361,26 @@ void WritePatternBin(const QString& path, uint32_t blocks)
 
 } // namespace
 
+// 30 s of audio in front of track 1 (the hidden track), then tracks 1 and 2
+// of 2 s: hidden.cue over pattern.bin, or over silence.bin for a pregap of
+// digital silence.
+QString WriteHiddenTrackCue(const QString& folder, const char* bin)
+{
+    const QString path = folder + "/" + bin + ".cue";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QString("FILE \"%1\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:30:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 00:32:00\n").arg(QString(bin) + ".bin").toUtf8());
+    return path;
+}
+
 // Rip every track, then rip the cue sheet the log wrote: the same table of
 // contents, ids and checksums, and the same cue sheet again.
 TEST_F(KalvoRipTest, TheLogsCueSheetIsTheDiscAgain)
 {
     settings::WriteLogAndCue.Write(1);
-    WritePatternBin(dir.filePath("pattern.bin"), 1200);
+    WritePatternBin(dir.filePath("pattern.bin"), 2550);
     auto sheet = [&](const char* name, const char* text) {
         QFile f(dir.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) > 0);
@@ -393,7 +407,9 @@ TEST_F(KalvoRipTest, TheLogsCueSheetIsTheDiscAgain)
                                                       "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n"
                                                       "    INDEX 02 00:08:00\n"
                                                       "  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:10:00\n"),
-         "  03  start      900  length      450  audio  pregap from 750", "    INDEX 02 00:02:00"},
+         "  03  start      900  length     1800  audio  pregap from 750", "    INDEX 02 00:02:00"},
+        {"hidden track", WriteHiddenTrackCue(dir.path(), "pattern"),
+         "  00  start        0  length     2250  audio  hidden, before track 1", "    INDEX 00 00:00:00"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -434,4 +450,44 @@ TEST_F(KalvoRipTest, LogAndCueNameTheFilesThatRemainAndNoMadeUpTitles)
     EXPECT_TRUE(cueText.contains("FILE \"KALVO03.mp3\" MP3\r\n")) << cueText.toStdString();
     // "Unknown Artist", "Unknown Title" and "Title 01" are the program's, not the disc's
     EXPECT_FALSE(cueText.contains("TITLE") || cueText.contains("PERFORMER")) << cueText.toStdString();
+}
+
+TEST_F(KalvoRipTest, AHiddenTrackBeforeTrack1IsTrack00)
+{
+    settings::WriteLogAndCue.Write(1);
+    WritePatternBin(dir.filePath("pattern.bin"), 2550);
+    const QString hidden = WriteHiddenTrackCue(dir.path(), "pattern");
+    const RipRun run = Rip({"--image", hidden, "--tracks", "all", "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("  00  00:00.00  00:30.00  audio  (hidden track before track 1)\n")) << run.out.toStdString();
+    EXPECT_EQ(OutFiles().filter(".wav"), (QStringList{"KALVO00.wav", "KALVO01.wav", "KALVO02.wav"}));
+    // the file holds the blocks in front of track 1, byte for byte
+    QFile bin(dir.filePath("pattern.bin"));
+    ASSERT_TRUE(bin.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(WavData(out + "/KALVO00.wav") == bin.read(2250 * 2352));
+    QFile log(out + "/Unknown Title.log"), sheet(out + "/Unknown Title.cue");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly) && sheet.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll(), cueText = sheet.readAll();
+    EXPECT_TRUE(logText.contains("Track 00\n  File: KALVO00.wav\n  Range: 0 to 2249 (2250 blocks)\n"
+                                 "  Possible reading errors: none\n  CRC-32: ")) << logText.toStdString();
+    EXPECT_TRUE(cueText.contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                                 "FILE \"KALVO01.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n")) << cueText.toStdString();
+
+    // --tracks 0 alone; a pregap of digital silence is no hidden track
+    const QString only = dir.filePath("only");
+    QDir().mkpath(only);
+    EXPECT_EQ(Rip({"--image", hidden, "--tracks", "0", "--mode", "wav", "--out", only}).exitCode, 0);
+    EXPECT_EQ(QDir(only).entryList(QDir::Files), QStringList{"KALVO00.wav"});
+    QFile silence(dir.filePath("silence.bin"));
+    ASSERT_TRUE(silence.open(QIODevice::WriteOnly) && silence.resize(2550 * 2352));
+    silence.close();
+    const QString silent = WriteHiddenTrackCue(dir.path(), "silence");
+    const QString quiet = dir.filePath("quiet");
+    QDir().mkpath(quiet);
+    const RipRun none = Rip({"--image", silent, "--tracks", "0", "--out", quiet});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains("the disc has no hidden track before track 1")) << none.err.toStdString();
+    settings::WriteLogAndCue.Write(0);
+    EXPECT_EQ(Rip({"--image", silent, "--tracks", "all", "--mode", "wav", "--out", quiet}).exitCode, 0);
+    EXPECT_EQ(QDir(quiet).entryList(QDir::Files), (QStringList{"KALVO01.wav", "KALVO02.wav"}));
 }

@@ -7,6 +7,7 @@
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
+#include "extraction/HiddenTrack.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
@@ -186,15 +187,29 @@ void CRip::PrintToc() const
 int CRip::RecordTracks(const CdRomDevice& dev)
 {
     std::vector<int> tracks = m_Options.tracks;
+    const bool hiddenAsked = m_Options.allTracks || std::find(tracks.begin(), tracks.end(), 0) != tracks.end();
+    const uint32_t hidden = hiddenAsked ? extraction::FindHiddenTrack(m_Device, dev, m_Toc) : 0;
+    m_Boxes.TakeLast();
     if (m_Options.allTracks) {
         tracks.clear();
+        if (hidden)
+            tracks.push_back(0);
         for (int i = 0; i < m_Toc.TrackCount(); ++i)
             if (m_Toc.Entries[i].Audio)
                 tracks.push_back(i + 1);
         if (tracks.empty())
             return Fail("the disc has no audio tracks");
     }
+    if (hidden && std::find(tracks.begin(), tracks.end(), 0) != tracks.end()) {
+        std::printf("  00  00:00.00  %s  audio  (hidden track before track 1)\n",
+                    MSF::FromFrames(static_cast<int32_t>(hidden)).FormatString().toUtf8().constData());
+        std::fflush(stdout);
+    }
     for (int t : tracks) {
+        if (t == 0 && !hidden)
+            return Fail("the disc has no hidden track before track 1");
+        if (t == 0)
+            continue;
         if (t > m_Toc.TrackCount())
             return Fail(QStringLiteral("there is no track %1 (the disc has %2)").arg(t).arg(m_Toc.TrackCount()));
         if (!m_Toc.Entries[t - 1].Audio)
@@ -274,7 +289,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
 
         const bool wait = startDrive && (first || mode >= extraction::SaveWavThenMp3);
         first = false;
-        const MSF end = m_Toc.Entries[t - 1].Length;
+        const MSF end = t ? m_Toc.Entries[t - 1].Length : MSF::FromFrames(static_cast<int32_t>(hidden));
         const int result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t),
                                                  static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate),
                                                  output::Mp3TagsFor(m_Toc, t - 1));
