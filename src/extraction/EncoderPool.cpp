@@ -1,6 +1,10 @@
 #include "extraction/EncoderPool.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +23,8 @@ int EncoderWorkers(int stored)
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-CEncoderPool::CEncoderPool(int workers, size_t boundBytes) : m_Bound(std::max<size_t>(boundBytes, kReadBufferBytes))
+CEncoderPool::CEncoderPool(int workers, size_t boundBytes, bool spill)
+    : m_Bound(std::max<size_t>(boundBytes, kReadBufferBytes)), m_Spill(spill)
 {
     for (int i = 0; i < std::max(1, workers); ++i)
         m_Threads.emplace_back([this] { Work(); });
@@ -65,7 +70,14 @@ int CEncoderPool::Push(int id, const void* data, size_t bytes, const std::functi
             return j && j->Failed ? j->Failed : kRecordError;
         if (j->Failed)
             return j->Failed;
-        if (m_Waiting + bytes <= m_Bound) {
+        // Once a track's audio waits in its file, the rest follows it there.
+        const bool spooling = j->SpoolWritten > j->SpoolRead;
+        if ((spooling || m_Waiting + bytes > m_Bound) && m_Spill && SpillBlock(*j, data, bytes)) {
+            lock.unlock();
+            m_Changed.notify_all();
+            return 1;
+        }
+        if (!spooling && m_Waiting + bytes <= m_Bound) {
             m_Waiting += bytes;
             j->Pushed += bytes;
             j->Blocks.push_back(std::move(block));
@@ -107,9 +119,7 @@ void CEncoderPool::Cancel(int id)
         j->Cancelled = true;
         if (!j->Taken) {
             // No worker holds it: it ends here.
-            for (const auto& b : j->Blocks)
-                m_Waiting -= b.size();
-            j->Blocks.clear();
+            Drop(*j);
             j->Encoder->Abandon();
             Complete(*j, kRecordCancel);
         }
@@ -131,6 +141,7 @@ void CEncoderPool::CancelAll()
 
 void CEncoderPool::Complete(Job& job, int status)
 {
+    Drop(job);
     job.Done = true;
     job.Taken = false;
     job.Report.Finished = status == 1 && job.Report.Finished;
@@ -159,24 +170,29 @@ void CEncoderPool::Work()
             return;
         job->Taken = true;
         for (;;) {
-            m_Changed.wait(lock, [&] { return job->Cancelled || !job->Blocks.empty() || job->InputEnded; });
+            m_Changed.wait(lock, [&] {
+                return job->Cancelled || !job->Blocks.empty() || !job->Spooled.empty() || job->InputEnded;
+            });
             if (job->Cancelled) {
-                for (const auto& b : job->Blocks)
-                    m_Waiting -= b.size();
-                job->Blocks.clear();
+                Drop(*job);
                 lock.unlock();
                 job->Encoder->Abandon();
                 lock.lock();
                 Complete(*job, kRecordCancel);
                 break;
             }
-            if (!job->Blocks.empty()) {
-                std::vector<uint8_t> block = std::move(job->Blocks.front());
-                job->Blocks.pop_front();
+            std::vector<uint8_t> block;
+            const bool inMemory = !job->Blocks.empty();
+            if (inMemory || !job->Spooled.empty()) {
+                if (!NextBlock(*job, block, lock)) {
+                    job->Failed = kRecordError;
+                    continue;
+                }
                 lock.unlock();
                 const int r = job->Failed ? job->Failed : job->Encoder->Encode(block.data(), block.size());
                 lock.lock();
-                m_Waiting -= block.size();
+                if (inMemory)
+                    m_Waiting -= block.size();
                 job->Encoded += block.size();
                 if (r != 1)
                     job->Failed = r;
@@ -195,6 +211,71 @@ void CEncoderPool::Work()
         }
         m_Changed.notify_all();
     }
+}
+
+bool CEncoderPool::SpillBlock(Job& job, const void* data, size_t bytes)
+{
+    if (job.Spool < 0) {
+        // An unnamed file in the track's folder: nothing of it outlives the pool.
+        const QByteArray folder = QFileInfo(job.Encoder->Path()).absolutePath().toUtf8();
+        job.Spool = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (job.Spool < 0)
+            return false;
+    }
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pwrite(job.Spool, p + done, bytes - done, static_cast<off_t>(job.SpoolWritten + done));
+        if (n <= 0)
+            return false;   // the disk is full: the block waits in memory instead
+        done += static_cast<size_t>(n);
+    }
+    job.SpoolWritten += bytes;
+    job.Spooled.push_back(bytes);
+    m_Spilled += bytes;
+    job.Pushed += bytes;
+    return true;
+}
+
+// The job's next block: from memory, else from its file (read without the lock).
+bool CEncoderPool::NextBlock(Job& job, std::vector<uint8_t>& block, std::unique_lock<std::mutex>& lock)
+{
+    if (!job.Blocks.empty()) {
+        block = std::move(job.Blocks.front());
+        job.Blocks.pop_front();
+        return true;
+    }
+    const size_t bytes = job.Spooled.front();
+    const uint64_t at = job.SpoolRead;
+    const int fd = job.Spool;
+    lock.unlock();
+    block.resize(bytes);
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd, block.data() + done, bytes - done, static_cast<off_t>(at + done));
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    lock.lock();
+    job.Spooled.pop_front();
+    job.SpoolRead += bytes;
+    m_Spilled -= bytes;
+    return done == bytes;
+}
+
+// Lets go of what the job still holds.
+void CEncoderPool::Drop(Job& job)
+{
+    for (const auto& b : job.Blocks)
+        m_Waiting -= b.size();
+    job.Blocks.clear();
+    m_Spilled -= job.SpoolWritten - job.SpoolRead;
+    job.Spooled.clear();
+    job.SpoolRead = job.SpoolWritten;
+    if (job.Spool >= 0)
+        ::close(job.Spool);
+    job.Spool = -1;
 }
 
 std::vector<CEncoderPool::Result> CEncoderPool::TakeFinished()
@@ -234,6 +315,7 @@ CEncoderPool::Status CEncoderPool::GetStatus() const
     Status s;
     std::lock_guard<std::mutex> lock(m_Mutex);
     s.Waiting = m_Waiting;
+    s.Spilled = m_Spilled;
     for (const Job& j : m_Jobs) {
         if (j.Done)
             continue;

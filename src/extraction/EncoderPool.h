@@ -2,9 +2,10 @@
 // The encoders of a recording of several tracks on worker threads: the
 // reading thread hands each track's audio to the pool as it reads it and
 // goes on with the next track while the workers encode. At most a bounded
-// amount of audio waits in memory; only when that bound is reached does
-// the reading wait for an encoder. A job that fails or is cancelled leaves
-// no file.
+// amount of audio waits in memory; past that bound a track's further audio
+// waits in an unnamed temporary file in its folder (gone when closed, even
+// after a crash), and only where no such file can be made does the reading
+// wait for an encoder. A job that fails or is cancelled leaves no file.
 #include "extraction/EncodeJob.h"
 #include "extraction/TrackExtractor.h"
 
@@ -28,7 +29,8 @@ int EncoderWorkers(int stored);
 
 class CEncoderPool {
 public:
-    explicit CEncoderPool(int workers, size_t boundBytes = kDefaultEncodeBound);
+    // spill: audio past the bound may wait in a temporary file.
+    explicit CEncoderPool(int workers, size_t boundBytes = kDefaultEncodeBound, bool spill = true);
     ~CEncoderPool();   // cancels what is left and waits for the workers
     CEncoderPool(const CEncoderPool&) = delete;
     CEncoderPool& operator=(const CEncoderPool&) = delete;
@@ -61,6 +63,7 @@ public:
 
     struct Status {
         uint64_t Waiting = 0;        // bytes of audio in memory
+        uint64_t Spilled = 0;        // bytes waiting in temporary files
         uint64_t Encoded = 0;        // bytes encoded by unfinished jobs
         uint64_t Expected = 0;       // bytes those jobs will encode (known when read)
         int Encoding = 0;            // jobs a worker holds
@@ -80,13 +83,23 @@ private:
         int Failed = 0;              // the encoder's error
         uint64_t Pushed = 0;
         uint64_t Encoded = 0;
+        // Audio past the bound, after every block in memory: [SpoolRead, SpoolWritten).
+        int Spool = -1;
+        uint64_t SpoolRead = 0;
+        uint64_t SpoolWritten = 0;
+        std::deque<size_t> Spooled;  // the sizes of its blocks
         TrackReport Report;
     };
     Job* Find(int id);
     void Work();
     void Complete(Job& job, int status);
+    bool SpillBlock(Job& job, const void* data, size_t bytes);
+    bool NextBlock(Job& job, std::vector<uint8_t>& block, std::unique_lock<std::mutex>& lock);
+    void Drop(Job& job);
 
     const size_t m_Bound;
+    const bool m_Spill;
+    uint64_t m_Spilled = 0;
     mutable std::mutex m_Mutex;
     std::condition_variable m_Changed;
     std::list<Job> m_Jobs;

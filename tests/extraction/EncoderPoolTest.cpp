@@ -65,13 +65,39 @@ int64_t DecodedFrames(const QString& path)
 
 } // namespace
 
+TEST(EncoderPool, PastTheBoundAudioWaitsInATemporaryFileOfTheFolder)
+{
+    TempProfile profile;
+    QTemporaryDir dir;
+    CEncoderPool pool(1, kReadBufferBytes);
+    const int held = pool.Add(FlacJob(dir.filePath("a.wav"), 1));
+    const int next = pool.Add(FlacJob(dir.filePath("b.wav"), 2));
+    const std::vector<uint8_t> block = Audio(kReadBufferBytes, 3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(pool.Push(next, block.data(), block.size(), [] { return kRecordCancelAll; }), 1) << "never waits";
+    EXPECT_EQ(pool.GetStatus().Waiting, block.size());
+    EXPECT_EQ(pool.GetStatus().Spilled, 2 * block.size());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.flac", "b.flac"})) << "the file has no name";
+    pool.EndInput(held, TrackReport());
+    TrackReport report;
+    report.Finished = true;
+    pool.EndInput(next, report);
+    while (!pool.Wait(1000)) {}
+    const auto results = pool.TakeFinished();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].Status, 1);
+    EXPECT_EQ(DecodedFrames(dir.filePath("b.flac")), int64_t(3 * block.size() / 4));
+    EXPECT_EQ(pool.GetStatus().Spilled, 0u);
+}
+
 TEST(EncoderPool, TheBoundMakesTheReadingWaitAndACancelReachesIt)
 {
     TempProfile profile;
     QTemporaryDir dir;
     // One worker, held by a track whose audio has not come yet: the next
-    // track's audio can only wait, and the second block finds the bound reached.
-    CEncoderPool pool(1, kReadBufferBytes);
+    // track's audio can only wait, and the second block finds the bound
+    // reached (no temporary file to take it).
+    CEncoderPool pool(1, kReadBufferBytes, false);
     const int held = pool.Add(FlacJob(dir.filePath("a.wav"), 1));
     const int next = pool.Add(FlacJob(dir.filePath("b.wav"), 2));
     const std::vector<uint8_t> block = Audio(kReadBufferBytes, 1);

@@ -26,7 +26,7 @@ QByteArray EncodingText(const extraction::CEncoderPool* pool)
         return QByteArray();
     const double share = s.Expected ? 100.0 * static_cast<double>(s.Encoded) / static_cast<double>(s.Expected) : 0.0;
     return QByteArray("  encoding ") + QByteArray::number(s.Unfinished) + " (" +
-           QByteArray::number(static_cast<double>(s.Waiting) / (1 << 20), 'f', 1) + " MB waiting) " +
+           QByteArray::number(static_cast<double>(s.Waiting + s.Spilled) / (1 << 20), 'f', 1) + " MB waiting) " +
            QByteArray::number(share, 'f', 0) + "%";
 }
 
