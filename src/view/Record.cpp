@@ -13,6 +13,7 @@
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
 #include "naming/RepeatedNames.h"
+#include "output/FlacEncoder.h"
 #include "output/Id3Tags.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"
@@ -123,7 +124,7 @@ void CKalvoView::OnButtonRecord()
     // 9. The MP3 modes need the encoder library.
     const uint8_t saveMode = static_cast<uint8_t>(dlg.m_nSaveMode);
     CMp3Encoder encoder;
-    if (saveMode >= extraction::SaveMp3 && !encoder.LoadEncoder(true)) {
+    if (settings::SaveModeTakesBitrate(saveMode) && !encoder.LoadEncoder(true)) {
         Trace("Can't save a MP3-file because the BLADEENC.DLL is missing.");
         return;
     }
@@ -132,8 +133,12 @@ void CKalvoView::OnButtonRecord()
     const QString path = dlg.GetPathName();
     const uint16_t bitrate = BitrateOf(dlg.m_strBitrate);
 
+    // A FLAC recording asks about its own file.
+    const auto target = [saveMode](const QString& wav) {
+        return saveMode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(wav) : wav;
+    };
     if (!m_MultiSelect) {
-        if (!MayWrite(path))
+        if (!MayWrite(target(path)))
             return;
         // The whole of the only audio track is a rip of the disc: it gets its log too.
         const bool wholeDisc = OnlyAudioTrack(m_Toc, m_SelectedTrack) && m_RecordStart.GetFrames() == 0 &&
@@ -159,6 +164,8 @@ void CKalvoView::OnButtonRecord()
         }
     naming::NumberRepeatedNames(names);
     m_RipLog = BeginRipLog(device, folder, saveMode);
+    extraction::CAlbumGain album;
+    m_AlbumGain = &album;
     for (size_t row = 0; row < rows.size(); ++row) {
         const int i = rows[row];
         const QString trackPath = naming::BuildTrackPath(folder, names[row]);
@@ -166,11 +173,12 @@ void CKalvoView::OnButtonRecord()
             Trace("Skipping record track# %02i, because the path is too long for the system", i + 1);
             continue;
         }
-        if (!MayWrite(trackPath))
+        if (!MayWrite(target(trackPath)))
             continue;
         status = m_Device.TestUnitReady(device);
         if (status != 1) {
             m_Device.ShowAspiError(status, "KalvoView", "OnButtonRecord", "TestUnitReady");
+            m_AlbumGain = nullptr;
             EndRipLog();
             return;
         }
@@ -184,6 +192,10 @@ void CKalvoView::OnButtonRecord()
         waitForDrive = waitForDrive &&
                        (saveMode == extraction::SaveWavThenMp3 || saveMode == extraction::SaveWavThenMp3DeleteWav);
     }
+    m_AlbumGain = nullptr;
+    if (album.Tracks() > 1)
+        for (const QString& f : album.Write())
+            Trace("Can't write the album's ReplayGain into %s", f.toUtf8().constData());
     EndRipLog();
 }
 
@@ -230,6 +242,7 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
     // The loop's 63504-byte buffer lives on the heap, not on this stack.
     auto extractor = std::make_unique<extraction::CTrackExtractor>(m_Device, m_pDoc->m_SelectedDevice, m_Toc,
                                                                   m_RetryRead != 0, *this, this, this);
+    extractor->SetAlbumGain(m_AlbumGain);
     // An MP3 file gets the track's titles as its tags.
     const int result = extractor->RecordTrack(path, start, end, track, saveMode, waitForDrive, bitrate,
                                               output::Mp3TagsFor(m_Toc, track - 1));

@@ -12,6 +12,7 @@
 #include "aspi/virtual/CdTextPacks.h"
 #include "aspi/virtual/CueFiles.h"
 #include "aspi/virtual/DiscImage.h"
+#include "aspi/virtual/FlacSource.h"
 #include "aspi/virtual/Frames.h"
 #include "aspi/virtual/VirtualHost.h"
 
@@ -260,14 +261,23 @@ private:
         std::string name = w[1];
         const std::string path = FindSheetFile(FolderOf(m_path), name);
         std::string why;
-        m_file = CFileSource::Open(path, &why);
-        if (!m_file)
-            return Error(why);
-        uint64_t bytes = m_file->Size();
+        uint64_t bytes = 0;
         m_fileBase = 0;
-        if (wave && !WaveData(*m_file, name, m_fileBase, bytes, why)) {
-            m_file.reset();
-            return Error(why);
+        // Other rippers name a FLAC file WAVE too: what it holds decides.
+        if (wave && CFlacSource::LooksLikeFlac(path)) {
+            auto flac = CFlacSource::Open(path, name, &why);
+            if (!flac)
+                return Error(why);
+            bytes = flac->Size();
+            m_file = std::move(flac);
+        } else {
+            auto file = CFileSource::Open(path, &why);
+            if (!file)
+                return Error(why);
+            bytes = file->Size();
+            if (wave && !WaveData(*file, name, m_fileBase, bytes, why))
+                return Error(why);
+            m_file = std::move(file);
         }
         m_fileName = name;
         m_fileWave = wave;
@@ -540,7 +550,7 @@ private:
     std::shared_ptr<CDiscImage> m_disc;
     std::string m_error;
     int m_line = 0;
-    std::shared_ptr<CFileSource> m_file;
+    std::shared_ptr<const CSectorSource> m_file;
     std::shared_ptr<const CSectorSource> m_blocks;   // the file's 2352-byte blocks
     std::string m_fileName;
     uint64_t m_fileBytes = 0;
