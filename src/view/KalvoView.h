@@ -218,6 +218,7 @@ public:
     extraction::CAlbumGain* m_AlbumGain = nullptr;   // the same, for the album's ReplayGain
     int m_LastRecordResult = 0;  // RecordTrack's last result code
     int m_EntryCount = 0;
+    uint32_t m_HiddenTrackBlocks = 0;   // audio before track 1 (track 00), shown under its row
     int m_SelectedTrack = -1;
     int32_t m_TocRead = 0;
     int32_t m_MultiSelect = 0;

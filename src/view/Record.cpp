@@ -155,13 +155,19 @@ void CKalvoView::OnButtonRecord()
     // and the rip log and cue sheet beside them.
     const QString folder = naming::FolderOfChosenPath(path);
     // The names of every selected row first: a repeated one is numbered.
+    // Every audio track, whole: the hidden track before track 1 (row -1) first.
     std::vector<int> rows;
-    std::vector<QString> names;
+    bool everyAudioTrack = true;
     for (int i = 0; m_lstTOC && i < m_lstTOC->topLevelItemCount() && i < m_EntryCount; ++i)
-        if (m_lstTOC->topLevelItem(i)->isSelected()) {
+        if (m_lstTOC->topLevelItem(i)->isSelected())
             rows.push_back(i);
-            names.push_back(naming::BuildTrackName(filenameMode, defaultSaveName, i, m_Toc));
-        }
+        else if (m_Toc.Entries[i].Audio && m_Toc.Entries[i].Number != kWholeCdNumber)
+            everyAudioTrack = false;
+    if (m_HiddenTrackBlocks && everyAudioTrack && m_RecordStart.GetFrames() == m_RecordEnd.GetFrames())
+        rows.insert(rows.begin(), -1);
+    std::vector<QString> names;
+    for (int i : rows)
+        names.push_back(naming::BuildTrackName(filenameMode, defaultSaveName, i, m_Toc));
     naming::NumberRepeatedNames(names);
     m_RipLog = BeginRipLog(device, folder, saveMode);
     extraction::CAlbumGain album;
@@ -183,7 +189,8 @@ void CKalvoView::OnButtonRecord()
             return;
         }
         MSF start, end;
-        ChooseTrackRange(m_Toc.Entries[i].Length.GetFrames(), m_RecordStart, m_RecordEnd, &start, &end);
+        const int32_t length = i < 0 ? static_cast<int32_t>(m_HiddenTrackBlocks) : m_Toc.Entries[i].Length.GetFrames();
+        ChooseTrackRange(length, m_RecordStart, m_RecordEnd, &start, &end);
         const int result = RecordTrack(trackPath, start, end, static_cast<uint8_t>(i + 1), saveMode, waitForDrive,
                                        bitrate);
         if (result == extraction::kRecordCancelAll)
