@@ -228,8 +228,9 @@ QString CRipLog::LogText() const
               << QStringLiteral("  AccurateRip v2: %1").arg(t.AccurateRipV2, 8, 16, QLatin1Char('0'));
         else
             l << QStringLiteral("  AccurateRip: none (%1)")
-                     .arg(!t.WholeTrack ? QStringLiteral("not the whole track")
-                                        : QStringLiteral("the checksums could not be told"));
+                     .arg(t.Track == 0     ? QStringLiteral("AccurateRip knows no hidden track")
+                          : !t.WholeTrack ? QStringLiteral("not the whole track")
+                                          : QStringLiteral("the checksums could not be told"));
     }
     l << QString() << Verdict();
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');

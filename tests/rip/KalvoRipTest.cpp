@@ -470,6 +470,7 @@ TEST_F(KalvoRipTest, AHiddenTrackBeforeTrack1IsTrack00)
     const QByteArray logText = log.readAll(), cueText = sheet.readAll();
     EXPECT_TRUE(logText.contains("Track 00\n  File: KALVO00.wav\n  Range: 0 to 2249 (2250 blocks)\n"
                                  "  Possible reading errors: none\n  CRC-32: ")) << logText.toStdString();
+    EXPECT_TRUE(logText.contains("  AccurateRip: none (AccurateRip knows no hidden track)\n")) << logText.toStdString();
     EXPECT_TRUE(cueText.contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
                                  "FILE \"KALVO01.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n")) << cueText.toStdString();
 
