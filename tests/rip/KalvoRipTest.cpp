@@ -187,6 +187,12 @@ TEST_F(KalvoRipTest, HelpAndList)
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_TRUE(list.out.startsWith("D:  KALVO VIRTUAL CD-ROM")) << list.out.toStdString();
     EXPECT_TRUE(list.out.contains("disc: 3 tracks (3 audio), 00:06.00")) << list.out.toStdString();
+    // an enhanced CD to the end of its data session: 13055 blocks
+    const QString enhanced = dir.filePath("enhanced.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeDemoDisc(true), enhanced.toStdString(), &error), 0) << error;
+    const RipRun listed = Rip({"--image", enhanced, "--list"});
+    EXPECT_TRUE(listed.out.contains("disc: 5 tracks (4 audio), 02:54.05")) << listed.out.toStdString();
 }
 
 namespace {
