@@ -284,7 +284,7 @@ QString CRipLog::CueText() const
             l << file;
         else if (hidden != m_Tracks.end())
             l << FileLine(hidden->Path);
-        l << QStringLiteral("  TRACK %1 AUDIO").arg(t.Track, 2, 10, QLatin1Char('0'));
+        l << QStringLiteral("  TRACK %1 AUDIO").arg(toc.FirstNumber + i, 2, 10, QLatin1Char('0'));
         QString flags;
         if (toc.Entries[i].Control & 0x02)
             flags += QStringLiteral(" DCP");
@@ -328,7 +328,7 @@ QStringList CRipLog::DataTrackLines(int i) const
         gap = TrackLba(toc, i) - std::min(TrackLba(toc, i), TrackLba(toc, i - 1) + TrackBlocks(toc, i - 1));
     if (i > 0 && toc.Entries[i - 1].Audio && gap >= kSessionGapBlocks)
         l << QStringLiteral("REM SESSION 02");
-    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(i + 1, 2, 10, QLatin1Char('0'));
+    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(toc.FirstNumber + i, 2, 10, QLatin1Char('0'));
     if (gap > 0)
         l << QStringLiteral("    PREGAP %1").arg(CueTime(gap));
     l << QStringLiteral("    REM LENGTH %1").arg(CueTime(TrackBlocks(toc, i)));

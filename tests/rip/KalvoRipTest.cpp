@@ -414,6 +414,10 @@ TEST_F(KalvoRipTest, TheLogsCueSheetIsTheDiscAgain)
                                                       "    INDEX 02 00:08:00\n"
                                                       "  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:10:00\n"),
          "  03  start      900  length     1800  audio  pregap from 750", "    INDEX 02 00:02:00"},
+        {"tracks 04 and 05", sheet("fourfive.cue", "FILE \"pattern.bin\" BINARY\n"
+                                                   "  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n"
+                                                   "  TRACK 05 AUDIO\n    INDEX 01 00:20:00\n"),
+         "  02  start     1500  length     1050  audio", "  TRACK 05 AUDIO"},
         {"hidden track", WriteHiddenTrackCue(dir.path(), "pattern"),
          "  00  start        0  length     2250  audio  hidden, before track 1", "    INDEX 00 00:00:00"},
     };
