@@ -8,10 +8,7 @@
 
 namespace aspi {
 
-CVirtualAdapter::CVirtualAdapter(std::string identifier) : m_Identifier(std::move(identifier))
-{
-    m_Worker = std::thread([this] { Run(); });
-}
+CVirtualAdapter::CVirtualAdapter(std::string identifier) : m_Identifier(std::move(identifier)) {}
 
 CVirtualAdapter::~CVirtualAdapter()
 {
@@ -22,7 +19,8 @@ CVirtualAdapter::~CVirtualAdapter()
             d.second->HoldCompletions(false);
     }
     m_Cv.notify_all();
-    m_Worker.join();
+    if (m_Worker.joinable())
+        m_Worker.join();
 }
 
 bool CVirtualAdapter::Attach(uint8_t target, uint8_t lun, DrivePtr drive)
@@ -96,6 +94,7 @@ uint32_t CVirtualAdapter::Execute(SRB_ExecSCSICmd* srb)
         if (m_Busy || !m_Jobs.empty() || drive->Held()) {
             // behind the requests under way, or held for a test: the worker's
             m_Jobs.push_back(std::move(job));
+            StartWorker();
             m_Cv.notify_all();
             return SS_PENDING;
         }
@@ -141,8 +140,17 @@ void CVirtualAdapter::Queue(Job job, bool first)
             m_Jobs.push_back(std::move(job));
         if (first)
             m_Busy = false;
+        StartWorker();
     }
     m_Cv.notify_all();
+}
+
+void CVirtualAdapter::StartWorker()
+{
+    // Started by the first request that takes time: a program that only
+    // asks what answers at once (kalvo-rip --list) never starts it.
+    if (!m_Worker.joinable())
+        m_Worker = std::thread([this] { Run(); });
 }
 
 void CVirtualAdapter::Done()

@@ -60,6 +60,7 @@ private:
     void Queue(Job job, bool first = false);
     void Finish(Job& job);               // the result into the block, the buffer back to the drive
     void Done();                         // the request under way is finished
+    void StartWorker();                  // once, with m_Mutex held
 
     std::string m_Identifier;
     uint8_t m_MaxTargets = 8;
