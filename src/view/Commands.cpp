@@ -121,6 +121,12 @@ void CKalvoView::ForgetDisc(const CdRomDevice& previous)
     Trace("CD-ROM changed, please reread the TOC");
     StopPositionTimer();
     m_Device.StopPause(previous, false);
+    ClearDisc();
+}
+
+void CKalvoView::ClearDisc()
+{
+    StopPositionTimer();
     EnableRecordControls(0);
     EnableControl(IDC_BUTTON_EDIT_CD_INFO, false);
     EnableControl(IDC_BUTTON_SELECT_ALL, false);

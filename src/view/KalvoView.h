@@ -277,6 +277,9 @@ private:
     // Another drive was chosen: pauses the previous one and empties the
     // list, the selection and the slider until the next Read TOC.
     void ForgetDisc(const CdRomDevice& previous);
+    // The disc is gone (another drive, an eject): no rows, no selection, the
+    // controls that act on it off until the next Read TOC.
+    void ClearDisc();
 
     QBasicTimer m_PositionTimer;
     EditCDInfoRunner m_EditCDInfo;
