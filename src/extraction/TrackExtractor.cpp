@@ -102,7 +102,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     int retryCount = 0;
     int readErrorCount = 0;
     SenseInfo sense;
-    const QByteArray path8 = path.toUtf8();
+    QByteArray path8 = path.toUtf8();   // the file being written, for the title
 
     int status = m_Device.TestUnitReady(m_Dev);
     if (status != 1) {
@@ -162,6 +162,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     platform::TraceTo(m_Trace, "Track#%02i: record from %s to %s", track, start.FormatString().toUtf8().constData(),
                       end.FormatString().toUtf8().constData());
+    if (saveMode == SaveMp3)
+        path8 = encoder.Mp3Path().toUtf8();
     IRecordProgress* progress = m_Windows.CreateProgress(start, end, trackStart, path, track);
     if (waitForDrive) {
         const int seconds = std::max(0, settings::WaitToRecord.Read());
@@ -170,7 +172,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         progress->SetStatusText(QString());
     }
     if (saveMode == SaveMp3)
-        progress->SetTargetText(encoder.Mp3Path());
+        progress->SetMp3Target(encoder.Mp3Path(), bitrate);
     progress->StartClock();
     status = 0;
 

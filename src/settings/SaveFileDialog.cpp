@@ -77,9 +77,9 @@ CSaveFileDialog::CSaveFileDialog(bool openFileDialog, const QString& defaultExt,
         m_defaultExt.remove(0, 2);
     else if (m_defaultExt.startsWith(QLatin1Char('.')))
         m_defaultExt.remove(0, 1);
-    const QStringList filters = QtFilters(filter);
-    if (!filters.isEmpty())
-        setNameFilters(filters);
+    m_filters = QtFilters(filter);
+    if (!m_filters.isEmpty())
+        setNameFilters(m_filters);
     if (!fileName.isEmpty()) {
         const QFileInfo info(fileName);
         if (fileName.contains(QLatin1Char('/')))
@@ -149,6 +149,7 @@ void CSaveFileDialog::OnInitDialog()
     m_bitrates->setEnabled(m_nSaveMode > 0);
     m_bitrates->addItems(Bitrates());
     UpdateData(false);
+    ShowModeFilter();
     connect(m_bitrates, &QComboBox::activated, this, [this] { OnSelChangeBitrate(); });
 }
 
@@ -174,6 +175,7 @@ void CSaveFileDialog::OnSaveMode()
     UpdateData(true);
     m_bitrates->setEnabled(m_nSaveMode > 0);
     UpdateData(false);
+    ShowModeFilter();
 }
 
 void CSaveFileDialog::OnSelChangeBitrate() { UpdateData(true); }
@@ -181,12 +183,30 @@ void CSaveFileDialog::OnSelChangeBitrate() { UpdateData(true); }
 QString CSaveFileDialog::ChosenPath() const
 {
     QString path = selectedFiles().value(0);
-    // A name gets the default extension unless it already ends with it (a
-    // title like "Vol. 2" has no extension of its own).
-    if (!path.isEmpty() && !m_defaultExt.isEmpty() && !QFileInfo(path).isDir() &&
-        !path.endsWith(QLatin1Char('.') + m_defaultExt, Qt::CaseInsensitive))
-        path += QLatin1Char('.') + m_defaultExt;
-    return path;
+    if (path.isEmpty() || m_defaultExt.isEmpty() || QFileInfo(path).isDir())
+        return path;
+    // A name typed with ".wav", or ".mp3" with Save as MP3, keeps it; any
+    // other name (a title like "Vol. 2") gets the default extension, and the
+    // MP3 modes name their MP3 after it. In the modes that record a WAV
+    // first, "song.mp3" records song.wav (and encodes song.mp3).
+    const bool mp3 = (m_modes ? m_modes->checkedId() : m_nSaveMode) == kSaveModeMp3;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("wav") && suffix != QLatin1String("mp3"))
+        return path + QLatin1Char('.') + m_defaultExt;
+    if (mp3 || suffix == QLatin1String("wav"))
+        return path;
+    return path.chopped(suffix.size()) + QStringLiteral("wav");
+}
+
+void CSaveFileDialog::ShowModeFilter()
+{
+    // The file list shows the kind of file the chosen mode writes.
+    if (m_filters.isEmpty())
+        return;
+    const bool mp3 = m_modes && m_modes->checkedId() == kSaveModeMp3;
+    const QStringList filters = mp3 ? QStringList{QStringLiteral("MP3-file (*.mp3)")} : m_filters;
+    if (nameFilters() != filters)
+        setNameFilters(filters);
 }
 
 QString CSaveFileDialog::CheckPath(const QString& path) const

@@ -69,6 +69,33 @@ TEST_F(RecordCommand, OneTrackRecordsItsSelectionUnderTheProposal)
     EXPECT_TRUE(v.View().isEnabled());
 }
 
+// Save as MP3 with "song.mp3" typed: that file and no other, and while it
+// records the progress window and the caption name it and its size.
+TEST_F(RecordCommand, Mp3RecordingNamesTheMp3FileAndItsSize)
+{
+    SelectRows({0});
+    QString target, sizeGroup, sizeKb, caption;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = dynamic_cast<CRecordProgressDlg*>(w); dlg && dlg->isVisible()) {
+                target = ControlText(dlg->GetDlgItem(IDC_REC_TARGET)).value_or("");
+                sizeGroup = ControlText(dlg->GetDlgItem(IDC_REC_SIZE_GROUP)).value_or("");
+                sizeKb = ControlText(dlg->GetDlgItem(IDC_REC_SIZE_KB)).value_or("");
+                if (v.s.doc->GetTitle().contains("extracted"))
+                    caption = v.s.doc->GetTitle();
+            }
+    });
+    look.start(0);
+    PressF12({.path = Path("song.mp3"), .mode = 1, .bitrate = "128", .chooseBitrate = true});
+    EXPECT_EQ(Files(), QStringList{"song.mp3"});
+    EXPECT_EQ(target, Path("song.mp3"));
+    EXPECT_EQ(sizeGroup, "Size of MP3-file");
+    // kTrackBlocks at 128 kbit/s.
+    EXPECT_EQ(sizeKb, QString::asprintf("%u kB", unsigned(uint64_t(kTrackBlocks) * 128000 / 8 / 75 / 1024)));
+    EXPECT_TRUE(caption.endsWith("extracted (" + Path("song.mp3") + ")")) << caption.toStdString();
+}
+
 TEST_F(RecordCommand, OverwriteQuestions)
 {
     struct Case {
