@@ -20,6 +20,7 @@
 #include "settings/SaveFileDialog.h"
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
+#include "view/SaveFolder.h"
 
 namespace {
 
@@ -120,6 +121,16 @@ void CKalvoView::OnButtonRecord()
     // 10.
     const QString path = dlg.GetPathName();
     const uint16_t bitrate = BitrateOf(dlg.m_strBitrate);
+
+    // A folder that takes no file: one message for the whole recording.
+    const QString problem =
+        SaveFolderProblem(m_MultiSelect ? naming::FolderOfChosenPath(path) : QFileInfo(path).absolutePath());
+    if (!problem.isEmpty()) {
+        TraceText(problem.section(QLatin1Char('\n'), 0, 0));
+        platform::MessageBox(problem, QStringLiteral("KALVO detected an error"),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return;
+    }
 
     if (!m_MultiSelect) {
         if (!MayWrite(path))

@@ -4,6 +4,8 @@
 // the bit rate, and the failures before anything is recorded.
 #include "view/RecordFixture.h"
 
+#include <unistd.h>
+
 #include "output/Mp3Encoder.h"
 
 namespace {
@@ -94,6 +96,32 @@ TEST_F(RecordCommand, Mp3RecordingNamesTheMp3FileAndItsSize)
     // kTrackBlocks at 128 kbit/s.
     EXPECT_EQ(sizeKb, QString::asprintf("%u kB", unsigned(uint64_t(kTrackBlocks) * 128000 / 8 / 75 / 1024)));
     EXPECT_TRUE(caption.endsWith("extracted (" + Path("song.mp3") + ")")) << caption.toStdString();
+}
+
+// A folder that takes no file: one message with the folder and the reason
+// in words, whatever the number of tracks, and nothing recorded.
+TEST_F(RecordCommand, AFolderThatCannotBeWrittenGivesOneMessage)
+{
+    // Root may write anywhere the permission bits forbid; sysfs refuses
+    // even root.
+    QTemporaryDir locked;
+    const QString folder = geteuid() == 0 ? QStringLiteral("/sys") : locked.path();
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    for (bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        v.s.boxes.Clear();
+        SelectRows(several ? std::initializer_list<int>{0, 1, 2} : std::initializer_list<int>{1});
+        PressF12({.path = folder + "/KALVO01"});
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_TRUE(Boxes()[0].text.startsWith("KALVO can't save in the folder " + folder)) << Boxes()[0].text.toStdString();
+        EXPECT_TRUE(Boxes()[0].text.contains(": Permission denied.")) << Boxes()[0].text.toStdString();
+        EXPECT_EQ(Boxes()[0].caption, "KALVO detected an error");
+        EXPECT_TRUE(Files().isEmpty());
+        EXPECT_EQ(Trace().filter("record from").size(), 0);
+    }
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(RecordCommand, OverwriteQuestions)
