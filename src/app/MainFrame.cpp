@@ -450,6 +450,11 @@ void CMainFrame::OnClose()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A running recording is stopped first, or goes on with the window.
+    if (m_pView && !m_pView->MayClose()) {
+        event->ignore();
+        return;
+    }
     OnClose();
     event->accept();
 }

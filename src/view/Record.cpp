@@ -132,6 +132,13 @@ void CKalvoView::OnButtonRecord()
         return;
     }
 
+    // From here on the window asks before it closes (RecordingClose.cpp).
+    m_Recording = true;
+    struct Ended {
+        CKalvoView* view;
+        ~Ended() { view->EndRecording(); }
+    } ended{this};
+
     if (!m_MultiSelect) {
         if (!MayWrite(path))
             return;
@@ -165,7 +172,7 @@ void CKalvoView::OnButtonRecord()
         ChooseTrackRange(m_Toc.Entries[i].Length.GetFrames(), m_RecordStart, m_RecordEnd, &start, &end);
         const int result = RecordTrack(trackPath, start, end, static_cast<uint8_t>(i + 1), saveMode, waitForDrive,
                                        bitrate);
-        if (result == extraction::kRecordCancelAll)
+        if (result == extraction::kRecordCancelAll || m_CloseAfterRecording)
             break;
         // Only the conversions of the WAV then MP3 modes let the drive stop.
         waitForDrive = waitForDrive &&
@@ -227,19 +234,32 @@ extraction::IRecordProgress* CKalvoView::CreateProgress(const MSF& start, const 
     auto* dlg = new CRecordProgressDlg;
     dlg->Create(this);
     dlg->SetRange(start, end, trackStart, path, track);
+    m_pRecordProgress = dlg;
     return dlg;
 }
 
 void CKalvoView::DestroyProgress(extraction::IRecordProgress* progress)
 {
     auto* dlg = static_cast<CRecordProgressDlg*>(progress);
+    if (m_pRecordProgress == dlg)
+        m_pRecordProgress = nullptr;
     dlg->DestroyWindow();
     delete dlg;
 }
 
-void CKalvoView::BeginConversion(CMp3Encoder& encoder) { encoder.CreateProgress(this, this); }
+void CKalvoView::BeginConversion(CMp3Encoder& encoder)
+{
+    m_pConversion = &encoder;
+    encoder.CreateProgress(this, this);
+    if (m_CloseAfterRecording)   // stopped between the track and its conversion
+        encoder.OnCancel();
+}
 
-void CKalvoView::EndConversion(CMp3Encoder& encoder) { encoder.DestroyProgress(); }
+void CKalvoView::EndConversion(CMp3Encoder& encoder)
+{
+    m_pConversion = nullptr;
+    encoder.DestroyProgress();
+}
 
 void CKalvoView::SetTitle(const QString& title)
 {

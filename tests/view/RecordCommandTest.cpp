@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/MainFrame.h"
 #include "output/Mp3Encoder.h"
 
 namespace {
@@ -183,6 +184,58 @@ TEST_F(RecordCommand, OverwriteQuestions)
     EXPECT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(ReadAll(Path("KALVO02.wav")), "old");
     EXPECT_EQ(WavData(Path("KALVO03.wav")), ImageBytes(3, 0, kTrackBlocks));
+}
+
+// Closing the main window while the second of three tracks records: the
+// question; yes stops as Cancel All does and the window closes after it,
+// no records on with the window open.
+TEST_F(RecordCommand, ClosingTheWindowWhileRecordingAsksFirst)
+{
+    settings::WriteLogAndCue.Write(0);
+    struct Case {
+        int answer;
+        QStringList files;
+        bool open;
+    };
+    for (const Case& c : {Case{platform::IDYES, {"KALVO01.wav"}, false},
+                          Case{platform::IDNO, {"KALVO01.wav", "KALVO02.wav", "KALVO03.wav"}, true}}) {
+        SCOPED_TRACE(c.answer);
+        for (const QString& f : Files())
+            QFile::remove(Path(f));
+        v.s.boxes.Clear();
+        CMainFrame frame(*v.s.doc);
+        ASSERT_EQ(frame.OnCreate(), 0);
+        frame.SetView(&v.View());
+        frame.show();
+        SelectRows({0, 1, 2});
+        bool closed = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = dynamic_cast<CRecordProgressDlg*>(w);
+                    !closed && dlg && dlg->isVisible() && dlg->windowTitle().endsWith("track 02")) {
+                    closed = true;
+                    v.s.boxes.Answer(c.answer);
+                    EXPECT_FALSE(frame.close());   // not while it records
+                }
+        });
+        look.start(0);
+        PressF12();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(closed);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_TRUE(Boxes()[0].text.startsWith("KALVO is recording. Stop the recording and quit?"));
+        EXPECT_EQ(Boxes()[0].style & platform::MB_TYPEMASK, platform::MB_YESNO);
+        EXPECT_EQ(Files(), c.files);
+        EXPECT_EQ(frame.isVisible(), c.open);
+        EXPECT_FALSE(v.View().IsRecording());
+        // Without a recording the window closes at once, without a question.
+        if (c.open) {
+            EXPECT_TRUE(frame.close());
+            EXPECT_EQ(Boxes().size(), 1u);
+        }
+        frame.takeCentralWidget();
+    }
 }
 
 TEST_F(RecordCommand, CancelAndCancelAllDuringTheSecondOfThreeTracks)
