@@ -45,6 +45,7 @@ struct MenuEntry {
 constexpr MenuEntry kMenu[] = {
     {"&File", ID_FILE_CONVERT_WAV_MP3, "Convert wav -> &mp3", false},
     {"&File", ID_FILE_VERIFY_RIP, "&Verify rip...", false},
+    {"&File", ID_FILE_OPEN_DISC_IMAGE, "&Open disc image...", false},
     {"&File", 0, nullptr, false},
     {"&File", ID_FILE_LOAD_MEDIUM, "&Load CD-ROM medium", false},
     {"&File", ID_FILE_EJECT_MEDIUM, "&Eject CD-ROM medium", false},

@@ -44,6 +44,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_DEVICE_SELECT_CDROM, &CKalvoView::OnDeviceSelectCDROM},
     {IDC_BUTTON_EDIT_CD_INFO, &CKalvoView::OnButtonEditCDInfo},
     {IDC_CHECK_SPECIAL_RECORD, &CKalvoView::OnCheckSpecialRecord},
+    {ID_FILE_OPEN_DISC_IMAGE, &CKalvoView::OnFileOpenDiscImage},
 };
 
 } // namespace

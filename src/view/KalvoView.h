@@ -202,6 +202,9 @@ public:
     // File > Verify rip: asks for a rip log, reads its tracks again from the
     // selected drive and shows each track "same" or "differs".
     void OnFileVerifyRip();
+    // File > Open disc image: a .cue put into a virtual drive (the selected
+    // one, else the first), which becomes the selected drive, and read.
+    void OnFileOpenDiscImage();
 
     // --- State shared by the view's parts. Playback and recording work on
     // what the list leaves here:
