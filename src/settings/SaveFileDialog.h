@@ -19,6 +19,7 @@ constexpr int IDC_RADIO_SAVE_WAV = 1212;
 constexpr int IDC_RADIO_SAVE_MP3 = 1216;
 constexpr int IDC_RADIO_SAVE_WAV_MP3 = 1213;
 constexpr int IDC_RADIO_SAVE_WAV_MP3_DELETE = 1215;
+constexpr int IDC_RADIO_SAVE_FLAC = 1271;
 
 // The save mode that writes only an MP3 file.
 constexpr int kSaveModeMp3 = 1;
@@ -46,7 +47,8 @@ public:
     // kSaveDialogFailed.
     int DoModal();
     // The chosen full path: a name typed with ".wav" (or ".mp3" with Save as
-    // MP3) keeps it, any other gets the default extension.
+    // MP3, ".flac" with Save as FLAC) keeps it, any other gets the default
+    // extension.
     QString GetPathName() const { return m_strPathName; }
 
     QString m_strBitrate;
@@ -67,7 +69,8 @@ private:
     void UpdateData(bool save);
     // The path the dialog's controls hold now, with its extension.
     QString ChosenPath() const;
-    // "Files of type": MP3 files for Save as MP3, else the caller's filter.
+    // "Files of type": MP3 files for Save as MP3, FLAC files for Save as
+    // FLAC, else the caller's filter.
     void ShowModeFilter();
     // Empty when path can be written to as far as the dialog can tell,
     // otherwise the reason.
