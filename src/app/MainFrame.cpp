@@ -21,7 +21,7 @@
 #include "resources/Strings.h"
 #include "resources/resource.h"
 #include "settings/Profile.h"
-#include "settings/PropOptions.h"
+#include "app/OptionsCommand.h"
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
 
