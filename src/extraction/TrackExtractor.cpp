@@ -108,7 +108,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     int retryCount = 0;
     int readErrorCount = 0;
     SenseInfo sense;
-    const QByteArray path8 = path.toUtf8();
+    QByteArray path8 = path.toUtf8();   // the file being written, for the title
 
     int status = m_Device.TestUnitReady(m_Dev);
     if (status != 1) {
@@ -178,6 +178,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     platform::TraceTo(m_Trace, "Track#%02i: record from %s to %s", track, start.FormatString().toUtf8().constData(),
                       end.FormatString().toUtf8().constData());
+    if (encoded)
+        path8 = job->Path().toUtf8();
     IRecordProgress* progress = m_Windows.CreateProgress(start, end, trackStart, path, track);
     if (waitForDrive) {
         const int seconds = std::max(0, settings::WaitToRecord.Read());
@@ -186,7 +188,10 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         progress->SetStatusText(QString());
     }
     const QString encodedPath = job ? job->Path() : QString();
-    if (encoded)
+    // The encoded file is the target: its name, and an MP3's size.
+    if (encoded && !job->Flac())
+        progress->SetMp3Target(encodedPath, bitrate);
+    else if (encoded)
         progress->SetTargetText(encodedPath);
     if (encoded && m_Pool)
         m_PoolJob = m_Pool->Add(std::move(job));
