@@ -108,7 +108,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     int retryCount = 0;
     int readErrorCount = 0;
     SenseInfo sense;
-    const QByteArray path8 = path.toUtf8();
+    QByteArray path8 = path.toUtf8();   // the file being written, for the title
 
     int status = m_Device.TestUnitReady(m_Dev);
     if (status != 1) {
@@ -178,6 +178,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     platform::TraceTo(m_Trace, "Track#%02i: record from %s to %s", track, start.FormatString().toUtf8().constData(),
                       end.FormatString().toUtf8().constData());
+    if (encoded)
+        path8 = job->Path().toUtf8();
     IRecordProgress* progress = m_Windows.CreateProgress(start, end, trackStart, path, track);
     if (waitForDrive) {
         const int seconds = std::max(0, settings::WaitToRecord.Read());
@@ -186,7 +188,10 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         progress->SetStatusText(QString());
     }
     const QString encodedPath = job ? job->Path() : QString();
-    if (encoded)
+    // The encoded file is the target: its name, and an MP3's size.
+    if (encoded && !job->Flac())
+        progress->SetMp3Target(encodedPath, bitrate);
+    else if (encoded)
         progress->SetTargetText(encodedPath);
     if (encoded && m_Pool)
         m_PoolJob = m_Pool->Add(std::move(job));
@@ -327,16 +332,6 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     return readErrorCount;
 }
 
-void CTrackExtractor::TagMp3(const QString& mp3Path, const CMp3Encoder& encoder, const output::Mp3Tags& tags)
-{
-    const BE_VERSION& v = encoder.Version();
-    const QString software =
-        output::EncoderText(v.byDLLMajorVersion, v.byDLLMinorVersion, v.byMajorVersion, v.byMinorVersion);
-    // The recording stands without its tags: a failure is traced, not shown.
-    if (output::WriteId3Tags(mp3Path, tags, software) != 0)
-        platform::TraceTo(m_Trace, "Can't write the ID3 tags of %s", mp3Path.toUtf8().constData());
-}
-
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,
                                    CMp3Encoder& encoder, const output::Mp3Tags& tags)
 {
@@ -344,10 +339,9 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
         return;
     platform::TraceTo(m_Trace, "Track#%02i: convert WAV -> MP3", track);
     m_Windows.BeginConversion(encoder);
+    encoder.SetId3Tags(tags);
     const int status = encoder.ConvertFile(path, QString(), bitrate);
     m_Windows.EndConversion(encoder);
-    if (status == 0)
-        TagMp3(encoder.Mp3Path(), encoder, tags);
     QString line = status == 0
         ? QString::asprintf("WAV to MP3-transformation successfully in %1.0f s", encoder.Elapsed())
         : QString::asprintf("WAV to MP3-transformation stopped because an error occured: %s",

@@ -25,7 +25,9 @@
 #include "view/TraceText.h"
 
 class CKalvoDoc;
+class CMp3Encoder;
 class CProfile;
+class CRecordProgressDlg;
 class CSelSlider;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -148,6 +150,13 @@ public:
     void EndConversion(CMp3Encoder& encoder) override;
     void SetTitle(const QString& title) override;
 
+    // --- Closing while recording (RecordingClose.cpp)
+    // The frame is about to close: true when nothing records; during a
+    // recording the user is asked, and yes stops it and closes the window
+    // once it has stopped. False keeps the window open for now.
+    bool MayClose();
+    bool IsRecording() const { return m_Recording; }
+
     // --- Start-up steps of the list, playback and record selection
     void CreateTocColumns();
     void LoadPlaySettings();
@@ -194,6 +203,9 @@ public:
     // File > Verify rip: asks for a rip log, reads its tracks again from the
     // selected drive and shows each track "same" or "differs".
     void OnFileVerifyRip();
+    // File > Open disc image: a .cue put into a virtual drive (the selected
+    // one, else the first), which becomes the selected drive, and read.
+    void OnFileOpenDiscImage();
 
     // --- State shared by the view's parts. Playback and recording work on
     // what the list leaves here:
@@ -280,6 +292,18 @@ private:
     // Another drive was chosen: pauses the previous one and empties the
     // list, the selection and the slider until the next Read TOC.
     void ForgetDisc(const CdRomDevice& previous);
+    // The disc is gone (another drive, an eject): no rows, no selection, the
+    // controls that act on it off until the next Read TOC.
+    void ClearDisc();
+
+    // F12 runs: the progress dialog of the track or the conversion now
+    // under way, and whether the window closes when it has stopped.
+    void StopRecording();
+    void EndRecording();
+    bool m_Recording = false;
+    bool m_CloseAfterRecording = false;
+    CRecordProgressDlg* m_pRecordProgress = nullptr;
+    CMp3Encoder* m_pConversion = nullptr;
 
     QBasicTimer m_PositionTimer;
     EditCDInfoRunner m_EditCDInfo;

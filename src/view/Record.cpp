@@ -22,6 +22,7 @@
 #include "settings/SaveFileDialog.h"
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
+#include "view/SaveFolder.h"
 
 namespace {
 
@@ -133,6 +134,23 @@ void CKalvoView::OnButtonRecord()
     const QString path = dlg.GetPathName();
     const uint16_t bitrate = BitrateOf(dlg.m_strBitrate);
 
+    // A folder that takes no file: one message for the whole recording.
+    const QString problem =
+        SaveFolderProblem(m_MultiSelect ? naming::FolderOfChosenPath(path) : QFileInfo(path).absolutePath());
+    if (!problem.isEmpty()) {
+        TraceText(problem.section(QLatin1Char('\n'), 0, 0));
+        platform::MessageBox(problem, QStringLiteral("KALVO detected an error"),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return;
+    }
+
+    // From here on the window asks before it closes (RecordingClose.cpp).
+    m_Recording = true;
+    struct Ended {
+        CKalvoView* view;
+        ~Ended() { view->EndRecording(); }
+    } ended{this};
+
     // A FLAC recording asks about its own file.
     const auto target = [saveMode](const QString& wav) {
         return saveMode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(wav) : wav;
@@ -193,7 +211,7 @@ void CKalvoView::OnButtonRecord()
         ChooseTrackRange(length, m_RecordStart, m_RecordEnd, &start, &end);
         const int result = RecordTrack(trackPath, start, end, static_cast<uint8_t>(i + 1), saveMode, waitForDrive,
                                        bitrate);
-        if (result == extraction::kRecordCancelAll)
+        if (result == extraction::kRecordCancelAll || m_CloseAfterRecording)
             break;
         // Only the conversions of the WAV then MP3 modes let the drive stop.
         waitForDrive = waitForDrive &&
@@ -265,19 +283,32 @@ extraction::IRecordProgress* CKalvoView::CreateProgress(const MSF& start, const 
     auto* dlg = new CRecordProgressDlg;
     dlg->Create(this);
     dlg->SetRange(start, end, trackStart, path, track);
+    m_pRecordProgress = dlg;
     return dlg;
 }
 
 void CKalvoView::DestroyProgress(extraction::IRecordProgress* progress)
 {
     auto* dlg = static_cast<CRecordProgressDlg*>(progress);
+    if (m_pRecordProgress == dlg)
+        m_pRecordProgress = nullptr;
     dlg->DestroyWindow();
     delete dlg;
 }
 
-void CKalvoView::BeginConversion(CMp3Encoder& encoder) { encoder.CreateProgress(this, this); }
+void CKalvoView::BeginConversion(CMp3Encoder& encoder)
+{
+    m_pConversion = &encoder;
+    encoder.CreateProgress(this, this);
+    if (m_CloseAfterRecording)   // stopped between the track and its conversion
+        encoder.OnCancel();
+}
 
-void CKalvoView::EndConversion(CMp3Encoder& encoder) { encoder.DestroyProgress(); }
+void CKalvoView::EndConversion(CMp3Encoder& encoder)
+{
+    m_pConversion = nullptr;
+    encoder.DestroyProgress();
+}
 
 void CKalvoView::SetTitle(const QString& title)
 {

@@ -68,6 +68,8 @@ void CKalvoView::CreateTocColumns()
     m_ImageList = {LoadIconResource(IDI_DATA_TRACK), LoadIconResource(IDI_AUDIO_TRACK),
                    LoadIconResource(IDI_WHOLE_CD)};
     m_lstTOC->setIconSize(QSize(16, 16));
+    // The title column takes what the list has grown beyond the form.
+    LayoutControls();
 }
 
 void CKalvoView::ConnectTocList()

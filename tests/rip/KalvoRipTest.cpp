@@ -187,6 +187,8 @@ TEST_F(KalvoRipTest, HelpAndList)
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_TRUE(list.out.startsWith("D:  KALVO VIRTUAL CD-ROM")) << list.out.toStdString();
     EXPECT_TRUE(list.out.contains("disc: 3 tracks (3 audio), 00:06.00")) << list.out.toStdString();
+    // The virtual drive names the image it holds.
+    EXPECT_TRUE(list.out.contains("(0:0:0)  image: " + cue + "  read mode")) << list.out.toStdString();
     // an enhanced CD to the end of its data session: 13055 blocks
     const QString enhanced = dir.filePath("enhanced.cue");
     std::string error;

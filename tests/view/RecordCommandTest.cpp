@@ -6,6 +6,9 @@
 
 #include "view/RecordFixture.h"
 
+#include <unistd.h>
+
+#include "app/MainFrame.h"
 #include "output/Mp3Encoder.h"
 
 namespace {
@@ -71,6 +74,59 @@ TEST_F(RecordCommand, OneTrackRecordsItsSelectionUnderTheProposal)
     EXPECT_TRUE(v.View().isEnabled());
 }
 
+// Save as MP3 with "song.mp3" typed: that file and no other, and while it
+// records the progress window and the caption name it and its size.
+TEST_F(RecordCommand, Mp3RecordingNamesTheMp3FileAndItsSize)
+{
+    SelectRows({0});
+    QString target, sizeGroup, sizeKb, caption;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = dynamic_cast<CRecordProgressDlg*>(w); dlg && dlg->isVisible()) {
+                target = ControlText(dlg->GetDlgItem(IDC_REC_TARGET)).value_or("");
+                sizeGroup = ControlText(dlg->GetDlgItem(IDC_REC_SIZE_GROUP)).value_or("");
+                sizeKb = ControlText(dlg->GetDlgItem(IDC_REC_SIZE_KB)).value_or("");
+                if (v.s.doc->GetTitle().contains("extracted"))
+                    caption = v.s.doc->GetTitle();
+            }
+    });
+    look.start(0);
+    PressF12({.path = Path("song.mp3"), .mode = 1, .bitrate = "128", .chooseBitrate = true});
+    EXPECT_EQ(Files(), QStringList{"song.mp3"});
+    EXPECT_EQ(target, Path("song.mp3"));
+    EXPECT_EQ(sizeGroup, "Size of MP3-file");
+    // kTrackBlocks at 128 kbit/s.
+    EXPECT_EQ(sizeKb, QString::asprintf("%u kB", unsigned(uint64_t(kTrackBlocks) * 128000 / 8 / 75 / 1024)));
+    EXPECT_TRUE(caption.endsWith("extracted (" + Path("song.mp3") + ")")) << caption.toStdString();
+}
+
+// A folder that takes no file: one message with the folder and the reason
+// in words, whatever the number of tracks, and nothing recorded.
+TEST_F(RecordCommand, AFolderThatCannotBeWrittenGivesOneMessage)
+{
+    // Root may write anywhere the permission bits forbid; sysfs refuses
+    // even root.
+    QTemporaryDir locked;
+    const QString folder = geteuid() == 0 ? QStringLiteral("/sys") : locked.path();
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    for (bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        v.s.boxes.Clear();
+        SelectRows(several ? std::initializer_list<int>{0, 1, 2} : std::initializer_list<int>{1});
+        PressF12({.path = folder + "/KALVO01"});
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_TRUE(Boxes()[0].text.startsWith("KALVO can't save in the folder " + folder)) << Boxes()[0].text.toStdString();
+        EXPECT_TRUE(Boxes()[0].text.contains(": Permission denied.")) << Boxes()[0].text.toStdString();
+        EXPECT_EQ(Boxes()[0].caption, "KALVO detected an error");
+        EXPECT_TRUE(Files().isEmpty());
+        EXPECT_EQ(Trace().filter("record from").size(), 0);
+    }
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST_F(RecordCommand, OverwriteQuestions)
 {
     struct Case {
@@ -130,6 +186,58 @@ TEST_F(RecordCommand, OverwriteQuestions)
     EXPECT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(ReadAll(Path("KALVO02.wav")), "old");
     EXPECT_EQ(WavData(Path("KALVO03.wav")), ImageBytes(3, 0, kTrackBlocks));
+}
+
+// Closing the main window while the second of three tracks records: the
+// question; yes stops as Cancel All does and the window closes after it,
+// no records on with the window open.
+TEST_F(RecordCommand, ClosingTheWindowWhileRecordingAsksFirst)
+{
+    settings::WriteLogAndCue.Write(0);
+    struct Case {
+        int answer;
+        QStringList files;
+        bool open;
+    };
+    for (const Case& c : {Case{platform::IDYES, {"KALVO01.wav"}, false},
+                          Case{platform::IDNO, {"KALVO01.wav", "KALVO02.wav", "KALVO03.wav"}, true}}) {
+        SCOPED_TRACE(c.answer);
+        for (const QString& f : Files())
+            QFile::remove(Path(f));
+        v.s.boxes.Clear();
+        CMainFrame frame(*v.s.doc);
+        ASSERT_EQ(frame.OnCreate(), 0);
+        frame.SetView(&v.View());
+        frame.show();
+        SelectRows({0, 1, 2});
+        bool closed = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = dynamic_cast<CRecordProgressDlg*>(w);
+                    !closed && dlg && dlg->isVisible() && dlg->windowTitle().endsWith("track 02")) {
+                    closed = true;
+                    v.s.boxes.Answer(c.answer);
+                    EXPECT_FALSE(frame.close());   // not while it records
+                }
+        });
+        look.start(0);
+        PressF12();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(closed);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_TRUE(Boxes()[0].text.startsWith("KALVO is recording. Stop the recording and quit?"));
+        EXPECT_EQ(Boxes()[0].style & platform::MB_TYPEMASK, platform::MB_YESNO);
+        EXPECT_EQ(Files(), c.files);
+        EXPECT_EQ(frame.isVisible(), c.open);
+        EXPECT_FALSE(v.View().IsRecording());
+        // Without a recording the window closes at once, without a question.
+        if (c.open) {
+            EXPECT_TRUE(frame.close());
+            EXPECT_EQ(Boxes().size(), 1u);
+        }
+        frame.takeCentralWidget();
+    }
 }
 
 TEST_F(RecordCommand, CancelAndCancelAllDuringTheSecondOfThreeTracks)

@@ -14,6 +14,7 @@ const char* const kRipUsage =
     "Records audio tracks of a CD to WAV, MP3 or FLAC files, as KALVO's Record command does.\n"
     "\n"
     "  --list            show the CD-ROM drives with their letters, read modes and discs\n"
+    "                    (a virtual drive with the image it holds)\n"
     "  --drive D         record from drive D (default: the first CD-ROM drive)\n"
     "  --image FILE.cue  record from a disc image through a virtual drive (this run only)\n"
     "  --tracks LIST     the tracks to record: numbers and ranges (1,3-5) or all (default);\n"

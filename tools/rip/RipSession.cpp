@@ -4,6 +4,7 @@
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "devices/BusScan.h"
+#include "devices/DriveImage.h"
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
@@ -137,9 +138,12 @@ int CRip::List()
         if (toc.IsValid())
             m_Device.ReadCdText(d, text);
         m_Boxes.TakeLast();
-        std::printf("%c:  %s %s %s  (%u:%u:%u)  read mode %s  disc: %s\n", d.m_DriveLetter,
+        // A virtual drive names its image: several look alike otherwise.
+        const QString image = DriveImage(aspi::GetDeviceImage, d.m_HA, d.m_Target, d.m_LUN);
+        std::printf("%c:  %s %s %s  (%u:%u:%u)%s  read mode %s  disc: %s\n", d.m_DriveLetter,
                     d.m_VendorID.trimmed().toUtf8().constData(), d.m_ProductID.trimmed().toUtf8().constData(),
                     d.m_ProductVer.trimmed().toUtf8().constData(), d.m_HA, d.m_Target, d.m_LUN,
+                    image.isEmpty() ? "" : ("  image: " + image).toUtf8().constData(),
                     ReadModeName(d).toUtf8().constData(), disc.toUtf8().constData());
         PrintCdText(text, toc);
     }

@@ -605,7 +605,10 @@ DiscPtr LoadCueSheet(const std::string& cuePath, std::string* error)
 {
     std::string ignored;
     CCueReader reader(cuePath);
-    return reader.Read(error ? error : &ignored);
+    DiscPtr disc = reader.Read(error ? error : &ignored);
+    if (disc)
+        std::const_pointer_cast<CDiscImage>(disc)->m_Name = cuePath;
+    return disc;
 }
 
 int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::string* error)

@@ -82,6 +82,7 @@ public:
     std::string m_Catalog;            // media catalogue number, 13 digits or empty
     std::string m_Title;              // CD-Text of the disc, UTF-8
     std::string m_Performer;
+    std::string m_Name;               // where it came from: the .cue file, or what made it
     std::vector<Segment> m_Segments;  // in LBA order, covering 0 .. m_LeadOut
 
     // Copies the raw blocks [lba, lba + count) into out (count * 2352 bytes),
