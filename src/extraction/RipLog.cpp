@@ -329,7 +329,8 @@ QStringList CRipLog::DataTrackLines(int i) const
     if (i > 0 && toc.Entries[i - 1].Audio && gap >= kSessionGapBlocks)
         l << QStringLiteral("REM SESSION 02");
     l << QStringLiteral("  TRACK %1 MODE1/2352").arg(toc.FirstNumber + i, 2, 10, QLatin1Char('0'));
-    if (gap > 0)
+    // after audio a loader would take the gap of a second session unless told
+    if (gap > 0 || (i > 0 && toc.Entries[i - 1].Audio))
         l << QStringLiteral("    PREGAP %1").arg(CueTime(gap));
     l << QStringLiteral("    REM LENGTH %1").arg(CueTime(TrackBlocks(toc, i)));
     return l;
