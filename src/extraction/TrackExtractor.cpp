@@ -1,5 +1,7 @@
 #include "extraction/TrackExtractor.h"
 
+#include "extraction/AudioConsumer.h"
+#include "extraction/ReadLog.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -82,7 +84,7 @@ CTrackExtractor::CTrackExtractor(AspiDevice& device, const CdRomDevice& dev, con
                                  IRecordWindows& windows, platform::ITraceSink* trace,
                                  output::IDocumentTitle* title)
     : m_Device(device), m_Dev(dev), m_Toc(toc), m_RetryRead(retryRead), m_Windows(windows), m_Trace(trace),
-      m_Title(title)
+      m_Title(title), m_ReadOptions(ReadOptions::FromProfile(dev))
 {
 }
 
@@ -163,6 +165,19 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     platform::TraceTo(m_Trace, "Track#%02i: record from %s to %s", track, start.FormatString().toUtf8().constData(),
                       end.FormatString().toUtf8().constData());
     IRecordProgress* progress = m_Windows.CreateProgress(start, end, trackStart, path, track);
+    // The read-method stage between the drive and the consumers of the audio.
+    CReadStage stage = MakeReadStage(m_Device, m_Dev, m_Toc, m_ReadOptions, sectorsPerRead);
+    stage.SetCancelPoll([progress] { return progress->PollCancel(); });
+    stage.SetStatus([progress](const QString& text) { progress->SetStatusText(text); });
+    stage.BeginRange(readAddress, endPosition - position);
+    CAudioConsumerFn toSums([&sums](const uint8_t* data, size_t bytes) { return sums.Add(data, bytes), 0; });
+    CAudioConsumerFn toMp3([&encoder](const uint8_t* data, size_t bytes) {
+        return encoder.EncodeBlock(data, static_cast<uint32_t>(bytes)) ? 0 : int(kRecordMp3EncodeFailed);
+    });
+    CAudioConsumerFn toWav([&writer](const uint8_t* data, size_t bytes) {
+        return writer.Write(data, static_cast<uint32_t>(bytes)) == 0 ? 0 : int(kRecordError);
+    });
+    CAudioConsumers consumers = saveMode == SaveMp3 ? CAudioConsumers{&toSums, &toMp3} : CAudioConsumers{&toWav};
     if (waitForDrive) {
         const int seconds = std::max(0, settings::WaitToRecord.Read());
         progress->SetStatusText(QString::asprintf("Wait for drive %i sec to spin up.", seconds));
@@ -176,19 +191,19 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     while ((status == 0 || status == 1) && position < endPosition) {
         const int count = static_cast<int>(std::min<uint32_t>(sectorsPerRead, endPosition - position));
-        const int read = m_Device.ReadCD(m_Dev, readAddress, count, m_ReadBuffer);
+        const int read = stage.Read(readAddress, count, m_ReadBuffer);
+        if (stage.Cancelled() != 0) {
+            status = stage.Cancelled();
+            break;
+        }
         if (read == 1) {
             retryCount = 0;
             const uint32_t bytes = static_cast<uint32_t>(count * kSectorBytes);
             for (ReadFailure& f : m_Report.Failures)
                 f.Cleared = f.Cleared || f.Lba == readAddress;
             m_Report.ReadBytes += bytes;
-            if (saveMode == SaveMp3)
-                sums.Add(m_ReadBuffer, bytes);
-            if (saveMode == SaveMp3)
-                status = encoder.EncodeBlock(m_ReadBuffer, bytes) ? 1 : kRecordMp3EncodeFailed;
-            else
-                status = writer.Write(m_ReadBuffer, bytes) == 0 ? 0 : kRecordError;
+            const int failed = consumers.Consume(m_ReadBuffer, bytes);
+            status = failed ? failed : saveMode == SaveMp3 ? 1 : 0;
             progress->UpdateProgress(position - startFrames);
             SetTitle(QString::asprintf("%s extracted (%s)", progress->PercentText().toUtf8().constData(),
                                        path8.constData()));
@@ -223,6 +238,10 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     SetTitle(QString());
     m_Device.SetAudioReadMode(m_Dev, false);
+    m_Report.Read = stage.Stats();
+    if (status == 0 || status == 1)
+        for (const QString& line : TraceReadLines(m_Report, stage.Options()))
+            platform::TraceTo(m_Trace, "Track#%02i: %s", track, line.toUtf8().constData());
     const double elapsed = progress->Elapsed();
     const float speed = progress->Speed();
     m_Windows.DestroyProgress(progress);

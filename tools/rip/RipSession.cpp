@@ -7,6 +7,7 @@
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
+#include "extraction/ReadLog.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
@@ -41,6 +42,9 @@ const ResultText kResultTexts[] = {
     {extraction::kRecordMp3EncodeFailed, "MP3 encoding failed"},
     {extraction::kRecordMp3CloseFailed, "can't close the MP3 file"},
 };
+
+// Every asked track was written, but secure reading could not prove all of it.
+constexpr int kExitSuspicious = 3;
 
 QString ReadModeName(const CdRomDevice& d)
 {
@@ -240,6 +244,18 @@ int CRip::RecordTracks(const CdRomDevice& dev)
 
     extraction::CTrackExtractor extractor(m_Device, dev, m_Toc, settings::EnableRetryRead.Read() != 0, m_Windows,
                                           &m_Trace, nullptr);
+    extraction::ReadOptions reading = extractor.GetReadOptions();
+    if (m_Options.readMethod >= 0)
+        reading.Method = static_cast<extraction::ReadMethod>(m_Options.readMethod);
+    if (m_Options.offsetGiven) {
+        reading.Offset = m_Options.offset;
+        reading.OffsetFromRun = true;
+        reading.StoredOffsetBad = false;
+    }
+    extractor.SetReadOptions(reading);
+    if (log)
+        log->SetReadOptions(reading);
+    size_t suspicious = 0;
     bool first = true;
     int tracksWritten = 0;
     for (int t : tracks) {
@@ -275,13 +291,24 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         }
         const QString written = mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : mp3;
         ++tracksWritten;
-        std::printf("Track %02i -> %s%s\n", t, written.toUtf8().constData(),
-                    result > 0 ? qPrintable(QStringLiteral(" (%1 possible reading errors)").arg(result)) : "");
+        const size_t doubtful = extractor.LastReport().Read.Suspicious.size();
+        suspicious += doubtful;
+        QString notes;
+        if (result > 0)
+            notes += QStringLiteral(" (%1 possible reading errors)").arg(result);
+        if (doubtful > 0)
+            notes += QStringLiteral(" (%1)").arg(extraction::CopyVerdict(extractor.LastReport()));
+        std::printf("Track %02i -> %s%s\n", t, written.toUtf8().constData(), notes.toUtf8().constData());
+        for (size_t i = 0; i < doubtful && i < 10; ++i)
+            std::printf("  suspicious position %s\n",
+                        extraction::SuspiciousText(extractor.LastReport(), i).toUtf8().constData());
         if (mode == extraction::SaveWavThenMp3)
             std::printf("Track %02i -> %s\n", t, mp3.toUtf8().constData());
         std::fflush(stdout);
     }
-    return endLog();
+    if (const int r = endLog())
+        return r;
+    return suspicious > 0 ? kExitSuspicious : 0;
 }
 
 int CRip::Verify(const CdRomDevice& dev)
