@@ -3,10 +3,11 @@
 // audio comes, kept per drive in the profile (the drive's group, key
 // "ReadOffset", in samples; 0 when not set).
 #include "scsi/CdRomDevice.h"
+#include "settings/SettingsTable.h"
 
 namespace extraction {
 
-constexpr int kMaxReadOffset = 5880;   // ten blocks either way
+constexpr int kMaxReadOffset = settings::kMaxDriveReadOffset;   // ten blocks either way
 
 // The stored offset; a value outside +-kMaxReadOffset reads as 0 with *valid false.
 int DriveReadOffset(const CdRomDevice& dev, bool* valid = nullptr);

@@ -159,6 +159,7 @@ int CReadStage::TestPass()
         FlushCache(m_RangeFirst, m_RangeEnd);
     m_Tested = true;
     m_Stats.HasTestCrc = true;
+    m_Stats.MostReads = std::max(m_Stats.MostReads, 2);
     return 1;
 }
 

@@ -109,8 +109,9 @@ inline constexpr DriveIntSetting DriveCDRTypeAutoDetect{"CDRTypeAutoDetect", 1};
 inline constexpr DriveIntSetting DriveCDRType{"CDRType", 2};
 inline constexpr DriveIntSetting DriveModeType{"ModeType", 0};
 inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
-// the drive's read offset in samples (extraction/ReadOffset.h)
+// the drive's read offset in samples (extraction/ReadOffset.h), at most this far either way
 inline constexpr DriveIntSetting DriveReadOffset{"ReadOffset", 0};
+inline constexpr int kMaxDriveReadOffset = 5880;
 
 // Every fixed-section setting, for listing and tests.
 struct Entry {

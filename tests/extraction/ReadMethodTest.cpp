@@ -109,3 +109,76 @@ TEST_F(ReadMethodTest, TheDrivesOffsetIsKeptInItsProfileGroup)
     EXPECT_FALSE(valid);
     EXPECT_TRUE(ReadOptions::FromProfile(d).StoredOffsetBad);
 }
+
+// The table of cases: what secure reading and test and copy write against
+// the image's own bytes, the suspicious positions and the reads they cost.
+TEST_F(ReadMethodTest, ProvenReadsAgainstTheImage)
+{
+    constexpr uint32_t kTrack2 = kTrackBlocks;   // LBA of track 2
+    const auto damage = [](aspi::C2Pointers c2, uint32_t cache) {
+        aspi::CFaults f;
+        f.m_Damage.push_back({kTrack2 + 100, kTrack2 + 119, 0.05});
+        f.m_C2 = c2;
+        f.m_Cache = cache;
+        return f;
+    };
+    aspi::CFaults scratch;
+    scratch.m_Scratch.push_back({kTrack2 + 200, kTrack2 + 202});
+    scratch.m_C2 = aspi::C2Pointers::Honest;
+    const struct Case {
+        const char* name;
+        aspi::CFaults faults;
+        ReadMethod method;
+        bool exact;
+        size_t suspicious;
+        double readsPerSector;   // at most
+    } cases[] = {
+        {"damage, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 0), ReadMethod::Secure, true, 0, 1.25},
+        {"damage, no C2, secure", damage(aspi::C2Pointers::None, 0), ReadMethod::Secure, true, 0, 2.25},
+        {"damage and a cache, no C2, secure", damage(aspi::C2Pointers::None, 600), ReadMethod::Secure, true, 0, 2.25},
+        {"damage and a cache, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 600), ReadMethod::Secure, true, 0, 1.25},
+        {"damage and a cache, burst", damage(aspi::C2Pointers::None, 600), ReadMethod::Burst, false, 0, 1},
+        {"scratch, C2 pointers, secure", scratch, ReadMethod::Secure, false, 3, 1.05},
+        {"clean, test and copy", aspi::CFaults(), ReadMethod::TestAndCopy, true, 0, 2},
+        {"damage, test and copy", damage(aspi::C2Pointers::None, 0), ReadMethod::TestAndCopy, true, 0, 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray pcm;
+        const TrackReport r = Rip(c.faults, Options(c.method), 2, &pcm);
+        const QByteArray image = ImageBytes(2, 0, kTrackBlocks);
+        ASSERT_EQ(pcm.size(), image.size());
+        EXPECT_EQ(pcm == image, c.exact);
+        EXPECT_EQ(r.Read.Suspicious.size(), c.suspicious);
+        EXPECT_LE(r.Read.ReadsPerSector(), c.readsPerSector);
+        EXPECT_LE(r.Read.MostReads, kMaxReads);
+        const QStringList lines = TrackReadLines(r);
+        if (c.method == ReadMethod::Burst)
+            continue;
+        EXPECT_EQ(lines.contains("Suspicious positions: none"), c.suspicious == 0) << lines.join("\n").toStdString();
+        EXPECT_TRUE(lines.contains(c.suspicious ? QString("Copy finished with %1 suspicious positions").arg(c.suspicious)
+                                                : QString("Copy OK")));
+        if (c.method == ReadMethod::TestAndCopy) {
+            EXPECT_TRUE(r.Read.HasTestCrc);
+            EXPECT_EQ(r.Read.TestCrc == r.Read.CopyCrc, c.faults.m_Damage.empty());
+        }
+    }
+}
+
+// Each suspicious sector is named by its time and its sample in the file;
+// outside it the bytes are the image's.
+TEST_F(ReadMethodTest, SuspiciousPositionsAreNamedAndTheRestIsExact)
+{
+    aspi::CFaults f;
+    f.m_Scratch.push_back({kTrackBlocks + 75, kTrackBlocks + 75});   // 00:01.00 of track 2
+    f.m_C2 = aspi::C2Pointers::Honest;
+    QByteArray pcm;
+    const TrackReport r = Rip(f, Options(ReadMethod::Secure), 2, &pcm);
+    ASSERT_EQ(r.Read.Suspicious.size(), 1u);
+    EXPECT_EQ(SuspiciousText(r, 0), "00:01.00 (sample 44100 in the file)");
+    EXPECT_TRUE(TrackReadLines(r).contains("  Suspicious position 00:01.00 (sample 44100 in the file)"));
+    const QByteArray image = ImageBytes(2, 0, kTrackBlocks);
+    EXPECT_TRUE(pcm.left(75 * 2352) == image.left(75 * 2352));
+    EXPECT_TRUE(pcm.mid(76 * 2352) == image.mid(76 * 2352));
+    EXPECT_EQ(r.Read.MostReads, kMaxReads);   // it was tried as often as allowed
+}
