@@ -182,3 +182,66 @@ TEST_F(ReadMethodTest, SuspiciousPositionsAreNamedAndTheRestIsExact)
     EXPECT_TRUE(pcm.mid(76 * 2352) == image.mid(76 * 2352));
     EXPECT_EQ(r.Read.MostReads, kMaxReads);   // it was tried as often as allowed
 }
+
+namespace {
+
+// The progress display of a recording that shows each phase's text and
+// answers Cancel once a text beginning with `at` was shown.
+struct CancelInPhase : ScriptedWindows {
+    struct Progress : ScriptedProgress {
+        void SetStatusText(const QString& text) override
+        {
+            ScriptedProgress::SetStatusText(text);
+            seen = seen || (!at.isEmpty() && text.startsWith(at));
+        }
+        int PollCancel() override { return seen ? -1 : ScriptedProgress::PollCancel(); }
+        QString at;
+        bool seen = false;
+    } phase;
+    extraction::IRecordProgress* CreateProgress(const MSF&, const MSF&, uint32_t, const QString&, int) override
+    {
+        return &phase;
+    }
+};
+
+} // namespace
+
+// The re-reads and the test pass show what they do, and Cancel stops them.
+TEST_F(ReadMethodTest, LongPhasesShowThemselvesAndCancelStopsThem)
+{
+    aspi::CFaults damaged;
+    damaged.m_Damage.push_back({kTrackBlocks + 10, kTrackBlocks + 12, 0.05});
+    const struct {
+        ReadMethod method;
+        const char* text;
+    } cases[] = {{ReadMethod::Secure, "Re-reading 3 sectors at 00:00.10 (read 3 of at most 16)"},
+                 {ReadMethod::TestAndCopy, "Test pass: 00:01.33 of 00:20.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool cancel : {false, true}) {
+            installed.reset();
+            aspi::CVirtualHost own;
+            drive = own.AddDrive(image, aspi::CPersonality(), damaged);
+            installed = std::make_unique<aspi::CScopedConfiguration>(own);
+            g_SendASPI32Command = aspi::SendCommand;
+            dev = DeviceFor(kReadModeMMC);
+            ASSERT_EQ(device.ReadTOC(dev, toc), 1);
+            CancelInPhase shown;
+            shown.phase.at = cancel ? QString::fromLatin1(c.text).left(9) : QString();
+            MSF start, end;
+            end.SetFrames(static_cast<int32_t>(kTrackBlocks));
+            CTrackExtractor extractor(device, dev, toc, true, shown, &trace, nullptr);
+            extractor.SetReadOptions(Options(c.method));
+            const QString wav = Path("phase.wav");
+            const int result = extractor.RecordTrack(wav, start, end, 2, SaveWav, false, 128);
+            EXPECT_TRUE(shown.phase.statusTexts.contains(c.text)) << shown.phase.statusTexts.join("\n").toStdString();
+            EXPECT_EQ(result, cancel ? kRecordCancel : 0);
+            EXPECT_EQ(QFile::exists(wav), !cancel);
+            if (cancel) {   // nothing more was read once Cancel came
+                EXPECT_LT(drive->CommandCount(0xBE), 20u);   // of more than 110
+            }
+            QFile::remove(wav);
+            installed.reset();
+        }
+    }
+}
