@@ -10,8 +10,8 @@ namespace extraction {
 namespace {
 
 constexpr int64_t kSamples = kBlockSize / 4;   // per block
-constexpr uint32_t kBlocksPerCommand = 27;     // 63504 bytes, within any adapter's transfer
-constexpr uint32_t kC2BlocksPerCommand = 24;   // blocks of 2646 bytes
+constexpr uint32_t kBlocksPerCommand = CAudioReader::kBlocksPerCommand;
+constexpr uint32_t kC2BlocksPerCommand = CAudioReader::kC2BlocksPerCommand;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -22,29 +22,35 @@ CAudioReader::CAudioReader(AspiDevice& device, const CdRomDevice& dev, int offse
 {
 }
 
-int CAudioReader::ReadDrive(int64_t first, uint32_t count, uint32_t at)
+int CAudioReader::ReadDrive(int64_t first, uint32_t count, uint8_t* audio, uint8_t* flags)
 {
     const uint32_t stride = kBlockSize + (m_C2 ? AspiDevice::kC2PointerBytes : 0);
     const uint32_t most = m_C2 ? kC2BlocksPerCommand : kBlocksPerCommand;
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min(most, count - done);
-        m_Command.resize(size_t(n) * stride);
         const uint32_t lba = static_cast<uint32_t>(first + done);   // two's complement in the lead-in
-        const int status = m_C2 ? m_Device.ReadCDC2(m_Dev, lba, int(n), m_Command.data())
-                                : m_Device.ReadCD(m_Dev, lba, int(n), m_Command.data());
+        uint8_t* to = audio + size_t(done) * kBlockSize;
         ++m_Commands;
-        if (status != 1)
+        if (!m_C2) {
+            if (const int status = m_Device.ReadCD(m_Dev, lba, int(n), to); status != 1)
+                return status;
+            done += n;
+            continue;
+        }
+        m_Command.resize(size_t(n) * stride);
+        if (const int status = m_Device.ReadCDC2(m_Dev, lba, int(n), m_Command.data()); status != 1)
             return status;
         for (uint32_t b = 0; b < n; ++b) {
             const uint8_t* block = m_Command.data() + size_t(b) * stride;
-            const size_t index = size_t(at + done + b);
-            std::memcpy(m_Raw.data() + index * kBlockSize, block, kBlockSize);
-            if (!m_C2)
-                continue;
+            std::memcpy(to + size_t(b) * kBlockSize, block, kBlockSize);
             const uint8_t* c2 = block + kBlockSize;   // 4 bits per sample
-            uint8_t* flags = m_RawBad.data() + index * kSamples;
+            uint8_t* f = flags + size_t(done + b) * kSamples;
+            if (c2[0] == 0 && std::memcmp(c2, c2 + 1, AspiDevice::kC2PointerBytes - 1) == 0) {
+                std::memset(f, 0, kSamples);   // a clean block
+                continue;
+            }
             for (int64_t s = 0; s < kSamples; ++s)
-                flags[s] = ((c2[s / 2] >> (s % 2 ? 0 : 4)) & 0x0F) != 0;
+                f[s] = ((c2[s / 2] >> (s % 2 ? 0 : 4)) & 0x0F) != 0;
         }
         done += n;
     }
@@ -55,22 +61,31 @@ int CAudioReader::Read(uint32_t lba, int count, uint8_t* out, uint8_t* bad)
 {
     if (count <= 0)
         return 1;
-    if (m_Offset == 0 && !m_C2 && uint32_t(count) <= kBlocksPerCommand && uint64_t(lba) + uint32_t(count) <= m_LeadOut) {
-        ++m_Commands;   // nothing to shift: straight into out
-        return m_Device.ReadCD(m_Dev, lba, count, out);
-    }
+    if (m_Offset == 0 && uint64_t(lba) + uint32_t(count) <= m_LeadOut)
+        return m_CarryBlock = kNoCarry, ReadDrive(lba, uint32_t(count), out, m_C2 ? bad : nullptr);   // nothing to shift: straight into out
     // The drive gives disc sample S at its position S - offset.
     const int64_t start = int64_t(lba) * kSamples - m_Offset;
     const int64_t first = FloorDiv(start, kSamples);
     const int64_t skip = start - first * kSamples;
     const uint32_t blocks = uint32_t(count) + (skip ? 1 : 0);
     const int64_t end = first + blocks;
-    m_Raw.assign(size_t(blocks) * kBlockSize, 0);
+    m_Raw.resize(size_t(blocks) * kBlockSize);
     m_RawBad.assign(size_t(blocks) * kSamples, 0);
+    uint8_t* flags = m_C2 ? m_RawBad.data() : nullptr;
+    auto rawAt = [&](int64_t block) { return m_Raw.data() + size_t(block - first) * kBlockSize; };
+    auto flagsAt = [&](int64_t block) { return flags ? flags + size_t(block - first) * kSamples : nullptr; };
 
-    const int64_t onFrom = std::clamp<int64_t>(first, 0, m_LeadOut), onTo = std::clamp<int64_t>(end, 0, m_LeadOut);
+    int64_t onFrom = std::clamp<int64_t>(first, 0, m_LeadOut);
+    const int64_t onTo = std::clamp<int64_t>(end, 0, m_LeadOut);
+    if (onFrom < onTo && onFrom == m_CarryBlock) {   // read already, by the read before
+        std::memcpy(rawAt(onFrom), m_Carry.data(), kBlockSize);
+        if (flags)
+            std::memcpy(flagsAt(onFrom), m_CarryBad.data(), kSamples);
+        ++onFrom;
+    }
+    m_CarryBlock = kNoCarry;
     if (onFrom < onTo)
-        if (const int status = ReadDrive(onFrom, uint32_t(onTo - onFrom), uint32_t(onFrom - first)); status != 1)
+        if (const int status = ReadDrive(onFrom, uint32_t(onTo - onFrom), rawAt(onFrom), flagsAt(onFrom)); status != 1)
             return status;
     // the parts before the disc and after it
     const std::pair<int64_t, int64_t> outside[] = {{first, std::min<int64_t>(end, 0)},
@@ -79,17 +94,23 @@ int CAudioReader::Read(uint32_t lba, int count, uint8_t* out, uint8_t* bad)
         if (from >= to)
             continue;
         if (m_Overread != 0) {
-            if (ReadDrive(from, uint32_t(to - from), uint32_t(from - first)) == 1) {
+            if (ReadDrive(from, uint32_t(to - from), rawAt(from), flagsAt(from)) == 1) {
                 m_Overread = 1;
                 continue;
             }
             m_Overread = 0;
         }
-        std::memset(m_Raw.data() + size_t(from - first) * kBlockSize, 0, size_t(to - from) * kBlockSize);
+        std::memset(rawAt(from), 0, size_t(to - from) * kBlockSize);
         std::memset(m_RawBad.data() + size_t(from - first) * kSamples, 0, size_t(to - from) * kSamples);
         const int64_t a = std::max(from * kSamples, start), b = std::min(to * kSamples, start + count * kSamples);
         if (a < b)
             m_Silenced += uint64_t(b - a);
+    }
+    if (skip && end - 1 >= 0 && end - 1 < int64_t(m_LeadOut)) {   // the block beyond, for the next read
+        m_CarryBlock = end - 1;
+        m_Carry.assign(rawAt(end - 1), rawAt(end - 1) + kBlockSize);
+        m_CarryBad.assign(m_RawBad.data() + size_t(end - 1 - first) * kSamples,
+                          m_RawBad.data() + size_t(end - first) * kSamples);
     }
     std::memcpy(out, m_Raw.data() + skip * 4, size_t(count) * kBlockSize);
     if (bad)
@@ -99,6 +120,7 @@ int CAudioReader::Read(uint32_t lba, int count, uint8_t* out, uint8_t* bad)
 
 void CAudioReader::Flush(uint32_t lba, uint32_t count)
 {
+    m_CarryBlock = kNoCarry;
     m_Command.resize(size_t(kBlocksPerCommand) * kBlockSize);
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = std::min(kBlocksPerCommand, count - done);

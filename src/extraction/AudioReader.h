@@ -17,6 +17,9 @@ namespace extraction {
 
 class CAudioReader {
 public:
+    static constexpr uint32_t kBlocksPerCommand = 27;     // 63504 bytes, within any adapter's transfer
+    static constexpr uint32_t kC2BlocksPerCommand = 24;   // blocks of 2646 bytes
+
     // offset: the drive's read offset in samples; leadOut: the disc's lead-out LBA.
     CAudioReader(AspiDevice& device, const CdRomDevice& dev, int offset, uint32_t leadOut);
 
@@ -30,6 +33,10 @@ public:
     // bad gets count * 588 flags, 1 for a sample the drive marked. 1, else
     // the status of the read that failed (its sense is the device's last).
     int Read(uint32_t lba, int count, uint8_t* out, uint8_t* bad = nullptr);
+    // A read that goes on where the last one ended takes the block the
+    // last one read beyond its end from there, instead of reading it again;
+    // ForgetCarry makes the next read take every block from the drive.
+    void ForgetCarry() { m_CarryBlock = kNoCarry; }
     // Reads count blocks from lba as they come, to push others out of the
     // drive's cache; failures are of no interest.
     void Flush(uint32_t lba, uint32_t count);
@@ -41,8 +48,8 @@ public:
 
 private:
     // Drive blocks [first, first + count), all on the disc or all
-    // overread, into m_Raw at block index at; flags into m_RawBad.
-    int ReadDrive(int64_t first, uint32_t count, uint32_t at);
+    // overread, into audio (count * 2352); with C2 their flags into flags.
+    int ReadDrive(int64_t first, uint32_t count, uint8_t* audio, uint8_t* flags);
 
     AspiDevice& m_Device;
     CdRomDevice m_Dev;
@@ -55,6 +62,9 @@ private:
     std::vector<uint8_t> m_Raw;      // the drive's blocks of one read
     std::vector<uint8_t> m_RawBad;   // and their sample flags
     std::vector<uint8_t> m_Command;  // one command's answer
+    static constexpr int64_t kNoCarry = INT64_MIN;
+    int64_t m_CarryBlock = kNoCarry; // the drive block read beyond the last read's end
+    std::vector<uint8_t> m_Carry, m_CarryBad;
 };
 
 } // namespace extraction

@@ -30,9 +30,11 @@ CReadStage::CReadStage(AspiDevice& device, const CdRomDevice& dev, const TOCInfo
       m_Options(options), m_SectorsPerRead(static_cast<uint32_t>(std::max(1, sectorsPerRead)))
 {
     m_CacheBlocks = cacheKB ? (uint32_t(cacheKB) * 1024 + kBlockSize - 1) / kBlockSize : kUnknownCacheBlocks;
+    m_Reader.SetC2(c2 && options.Method != ReadMethod::Burst);
+    if (m_Reader.C2())   // whole commands of blocks with their pointers
+        m_SectorsPerRead = std::min(m_SectorsPerRead, CAudioReader::kC2BlocksPerCommand);
     // a window the cache cannot hold, so its second read comes from the disc
     m_WindowBlocks = (m_CacheBlocks / m_SectorsPerRead + 2) * m_SectorsPerRead;
-    m_Reader.SetC2(c2 && options.Method != ReadMethod::Burst);
     m_Stats.Method = options.Method;
     m_Stats.C2 = m_Reader.C2();
     bool any = false;
@@ -219,15 +221,13 @@ int CReadStage::SecureWindow(uint32_t first, uint32_t count, const uint8_t* seco
 {
     const bool c2 = m_Reader.C2();
     std::map<uint32_t, Votes> open;   // by block
+    m_Stats.MostReads = std::max(m_Stats.MostReads, second ? 2 : 1);
     for (uint32_t b = 0; b < count; ++b) {
         const uint8_t* one = m_Window.data() + size_t(b) * kBlockSize;
         const uint8_t* oneBad = m_Bad.data() + size_t(b) * kSamples;
-        bool proven = true;
-        for (uint32_t s = 0; s < kSamples && proven; ++s) {
-            const bool flagged = c2 && (oneBad[s] || (secondBad && secondBad[size_t(b) * kSamples + s]));
-            proven = !flagged && (!second || Sample(one, s) == Sample(second + size_t(b) * kBlockSize, s));
-        }
-        m_Stats.MostReads = std::max(m_Stats.MostReads, second ? 2 : 1);
+        const auto clean = [](const uint8_t* flags) { return std::memchr(flags, 1, kSamples) == nullptr; };
+        const bool proven = (!c2 || (clean(oneBad) && (!secondBad || clean(secondBad + size_t(b) * kSamples))))
+            && (!second || std::memcmp(one, second + size_t(b) * kBlockSize, kBlockSize) == 0);
         if (proven)
             continue;
         Votes& v = open[first + b];
@@ -297,6 +297,7 @@ int CReadStage::Reread(std::map<uint32_t, Votes>& open)
         }
         audio.resize(size_t(n) * kBlockSize);
         bad.assign(size_t(n) * kSamples, 0);
+        m_Reader.ForgetCarry();   // every block from the disc again
         const int status = m_Reader.Read(it->first, int(n), audio.data(), m_Reader.C2() ? bad.data() : nullptr);
         if (status != 1)
             return status;

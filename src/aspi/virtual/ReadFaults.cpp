@@ -67,14 +67,16 @@ bool CReadFaults::Compose(const CDiscImage& disc, const CFaults& faults, int64_t
 {
     const size_t bytes = size_t(count) * kBlockBytes;
     m_Audio.assign(bytes, 0);   // outside the disc: silence
-    m_Bad.assign(bytes, 0);
+    if (!faults.m_Damage.empty() || !faults.m_Scratch.empty())
+        m_Bad.assign(bytes, 0);
     const int64_t from = std::max<int64_t>(first, 0);
     const int64_t to = std::min<int64_t>(first + count, disc.m_LeadOut);
     if (from < to
         && !disc.ReadBlocks(static_cast<uint32_t>(from), static_cast<uint32_t>(to - from),
                             m_Audio.data() + size_t(from - first) * kBlockBytes))
         return false;
-    if (faults.m_Damage.empty() && faults.m_Scratch.empty())
+    m_AnyBad = !faults.m_Damage.empty() || !faults.m_Scratch.empty();
+    if (!m_AnyBad)
         return true;
     for (int64_t b = from; b < to; ++b)
         Damage(faults, b, m_Audio.data() + size_t(b - first) * kBlockBytes, m_Bad.data() + size_t(b - first) * kBlockBytes);
@@ -134,7 +136,7 @@ bool CReadFaults::Read(const CDiscImage& disc, const CFaults& faults, int64_t lb
         const size_t at = skip + size_t(k) * kBlockBytes;
         std::memcpy(audio, m_Audio.data() + at, kBlockBytes);
         std::memset(pointers, 0, kC2Bytes);
-        if (faults.m_C2 == C2Pointers::Honest)
+        if (faults.m_C2 == C2Pointers::Honest && m_AnyBad)
             for (size_t i = 0; i < kBlockBytes; ++i)
                 if (m_Bad[at + i])
                     pointers[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));

@@ -41,6 +41,7 @@ private:
 
     std::vector<uint8_t> m_Audio;   // composed disc blocks
     std::vector<uint8_t> m_Bad;     // per byte: 1 where the read is wrong
+    bool m_AnyBad = false;          // the faults can make bytes wrong at all
     std::unordered_map<int64_t, Cached> m_Cache;
     std::deque<std::pair<int64_t, uint64_t>> m_Order;   // block and stamp, oldest first
     uint64_t m_Clock = 0;
