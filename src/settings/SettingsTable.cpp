@@ -48,6 +48,7 @@ const std::vector<Entry>& All()
         {&CdRomLUN, nullptr}, {nullptr, &CdRomVendorID}, {nullptr, &CdRomProductID},
         {nullptr, &CdRomProductVer}, {&WriteLogAndCue, nullptr},
         {&ReadMethod, nullptr},
+        {&FlacLevel, nullptr}, {&WriteReplayGain, nullptr}, {&EncoderThreads, nullptr},
     };
     return all;
 }

@@ -193,6 +193,7 @@ const Row kDocumentedSettings[] = {
     {"CD-ROM", "VendorID", ""}, {"CD-ROM", "ProductID", ""}, {"CD-ROM", "ProductVer", ""},
     {"File", "WriteLogAndCue", "1"},
     {"Read", "ReadMethod", "0"},
+    {"File", "FlacLevel", "5"}, {"File", "WriteReplayGain", "1"}, {"File", "EncoderThreads", "0"},
 };
 
 TEST(SettingsTable, EveryDocumentedRowWithItsDefault)
