@@ -134,6 +134,8 @@ int CReadStage::Read(uint32_t lba, int count, uint8_t* out)
 
 int CReadStage::TestPass()
 {
+    m_TestCrcs.clear();   // a pass a read error broke off begins again
+    m_TestSum = CRipChecksums();
     std::vector<uint8_t> block(size_t(m_SectorsPerRead) * kBlockSize);
     for (uint32_t w = m_RangeFirst; w < m_RangeEnd; w += m_WindowBlocks) {
         const uint32_t n = std::min(m_WindowBlocks, m_RangeEnd - w);

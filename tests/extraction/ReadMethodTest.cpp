@@ -23,7 +23,7 @@ protected:
         image = aspi::MakeGeneratedDisc(3, kTrackBlocks);
     }
     // Records a whole track from a drive with these faults.
-    TrackReport Rip(const aspi::CFaults& faults, ReadOptions options, int track, QByteArray* pcm)
+    TrackReport Rip(const aspi::CFaults& faults, ReadOptions options, int track, QByteArray* pcm, int expected = 0)
     {
         installed.reset();
         aspi::CVirtualHost own;
@@ -40,7 +40,7 @@ protected:
         const QString wav = Path("track.wav");
         QFile::remove(wav);
         const int result = extractor.RecordTrack(wav, start, end, static_cast<uint8_t>(track), SaveWav, false, 128);
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, expected);
         *pcm = WavData(wav);
         installed.reset();
         return extractor.LastReport();
@@ -242,6 +242,29 @@ TEST_F(ReadMethodTest, LongPhasesShowThemselvesAndCancelStopsThem)
             }
             QFile::remove(wav);
             installed.reset();
+        }
+    }
+}
+
+// A read error that a retry clears, in the middle of a secure window or of
+// the test pass: the pass begins again and the rip is exact.
+TEST_F(ReadMethodTest, AReadErrorARetryClearsLeavesTheRipExact)
+{
+    for (ReadMethod method : {ReadMethod::Secure, ReadMethod::TestAndCopy}) {
+        SCOPED_TRACE(ReadMethodName(method));
+        aspi::CReadError error;
+        error.m_First = error.m_Last = kTrackBlocks + 500;
+        error.m_Attempts = 1;
+        aspi::CFaults faults;
+        faults.m_ReadErrors.push_back(error);
+        QByteArray pcm;
+        const TrackReport r = Rip(faults, Options(method), 2, &pcm, 1);   // one possible reading error
+        EXPECT_TRUE(pcm == ImageBytes(2, 0, kTrackBlocks));
+        ASSERT_EQ(r.Failures.size(), 1u);
+        EXPECT_TRUE(r.Failures[0].Cleared);
+        EXPECT_TRUE(r.Read.Suspicious.empty());
+        if (method == ReadMethod::TestAndCopy) {
+            EXPECT_EQ(r.Read.TestCrc, r.Read.CopyCrc);
         }
     }
 }
