@@ -311,6 +311,27 @@ TEST_F(KalvoRipTest, OffsetForTheRunGivesTheImageBytes)
     EXPECT_TRUE(text.contains("  Suspicious positions: none\n  Copy OK\n")) << text.toStdString();
 }
 
+// The drive's own setting: the rip and its verify read through it.
+TEST_F(KalvoRipTest, TheDrivesOffsetSettingIsUsedByTheRipAndItsVerify)
+{
+    settings::WriteLogAndCue.Write(1);
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + cue + "\nReadOffset=-1164\nOverread=1\n").toUtf8());
+    ini.close();
+    const RipRun list = Rip({"--list"});
+    const QRegularExpressionMatch where = QRegularExpression("\\((\\d+):(\\d+):(\\d+)\\)").match(list.out);
+    ASSERT_TRUE(where.hasMatch()) << list.out.toStdString();
+    settings::DriveReadOffset.Write(DriveSection(where.captured(1).toInt(), where.captured(2).toInt(),
+                                                 where.captured(3).toInt()), -1164);
+    ASSERT_EQ(Rip({"--tracks", "2,3", "--out", out}).exitCode, 0);
+    Install(image);
+    EXPECT_EQ(WavData(out + "/KALVO03.wav"), ImageBytes(3, 0, 150));
+    const RipRun verify = Rip({"--verify", out + "/Unknown Title.log"});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString() << verify.err.toStdString();
+    EXPECT_TRUE(verify.out.contains("Every track is the same.")) << verify.out.toStdString();
+}
+
 // A scratch that C2 pointers show: the positions are named, and the exit status says so.
 TEST_F(KalvoRipTest, SuspiciousPositionsGiveExitStatusThree)
 {
