@@ -12,6 +12,7 @@
 #include "aspi/Layer.h"
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/DriveSpec.h"
+#include "aspi/virtual/ReadFaults.h"
 #include "aspi/virtual/SoundFeeder.h"
 
 namespace aspi {
@@ -91,7 +92,10 @@ private:
     CPlayProgress PlayProgress();        // for the sound feeder
 
     enum class ReadKind { Audio, AudioSwapped, UserData, Raw };
-    CResult Read(uint32_t lba, uint32_t count, ReadKind kind);
+    // c2Bytes: error pointers after each block (READ CD's error field)
+    CResult Read(uint32_t lba, uint32_t count, ReadKind kind, uint32_t c2Bytes = 0);
+    CResult ReadWithFaults(int64_t lba, uint32_t count, bool swapped, uint32_t c2Bytes);   // VirtualDriveFaults.cpp
+    uint16_t CacheKBytes() const;                                            // page 2Ah's buffer size
 
     CResult TestUnitReady(const CCommand&);
     CResult Inquiry(const CCommand&);
@@ -119,6 +123,7 @@ private:
     CPersonality m_Personality;
     CFaults m_Faults;
     std::vector<int> m_FaultHits;        // failed attempts per read-error range
+    CReadFaults m_ReadFaults;            // offset, cache, damage, C2 of the audio reads
     bool m_TrayOpen = false;
     bool m_Becoming = false;
     uint32_t m_ReadyAt = 0;              // tick when a loaded disc is ready
