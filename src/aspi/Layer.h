@@ -60,6 +60,10 @@ public:
         *error = "not a virtual drive";
         return false;
     }
+    // Real drives: PLAY by reading the audio and sending it to the sound
+    // server (on), or through the drive's own audio output. False: not a
+    // drive that can.
+    virtual bool SetDigitalPlayback(uint8_t /*target*/, uint8_t /*lun*/, bool /*on*/) { return false; }
 };
 using AdapterPtr = std::shared_ptr<CHostAdapter>;
 

@@ -152,11 +152,11 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
         v.Track = t.Track;
         const int index = t.Track - 1;
         const bool whole = index >= 0 && index < toc.TrackCount() && t.FirstLba == TrackLba(toc, index) &&
-                           t.Blocks == TrackLba(toc, index + 1) - t.FirstLba;
+                           t.Blocks == TrackBlocks(toc, index);
         CRipChecksums sums = t.HasAccurateRip && whole
             ? CRipChecksums(t.Blocks, FirstAudioTrack(toc, index), LastAudioTrack(toc, index))
             : CRipChecksums();
-        const Window window{t.WrittenFrom, t.WrittenTo};
+        const Window window = t.CrcOfRange ? Window{0, uint64_t(t.Blocks) * kSectorBytes} : Window{t.WrittenFrom, t.WrittenTo};
         bool readAll = true;
         for (uint32_t b = 0; b < t.Blocks && readAll; b += static_cast<uint32_t>(perRead)) {
             if (progress && !progress->Progress(t.Track, b, t.Blocks)) {

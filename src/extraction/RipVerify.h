@@ -26,6 +26,7 @@ struct LoggedTrack {
     uint32_t AccurateRipV2 = 0;
     uint64_t WrittenFrom = 0;   // the bytes of the range the file holds
     uint64_t WrittenTo = 0;
+    bool CrcOfRange = false;    // the checksums are of the whole range, not of the written bytes
 };
 
 struct RipLogContents {

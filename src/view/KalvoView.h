@@ -139,7 +139,7 @@ public:
     // before the first track (null when switched off or a file of that name
     // is there), fed by RecordTrack, written after the last.
     std::unique_ptr<extraction::CRipLog> BeginRipLog(const CdRomDevice& device, const QString& folder,
-                                                     uint8_t saveMode);
+                                                     uint8_t saveMode, bool wholeDisc = false);
     void EndRipLog();
     // The windows of a recording: the record progress dialog, the Save MP3
     // dialog of a conversion, and the document's title.
@@ -230,6 +230,7 @@ public:
     extraction::CAlbumGain* m_AlbumGain = nullptr;   // the same, for the album's ReplayGain
     int m_LastRecordResult = 0;  // RecordTrack's last result code
     int m_EntryCount = 0;
+    uint32_t m_HiddenTrackBlocks = 0;   // audio before track 1 (track 00), shown under its row
     int m_SelectedTrack = -1;
     int32_t m_TocRead = 0;
     int32_t m_MultiSelect = 0;

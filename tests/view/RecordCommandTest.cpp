@@ -272,6 +272,19 @@ TEST_F(RecordCommand, CancelAndCancelAllDuringTheSecondOfThreeTracks)
     }
 }
 
+TEST_F(RecordCommand, RepeatedTitlesOfOneRecordingGetNumberedFiles)
+{
+    settings::WriteLogAndCue.Write(0);
+    for (int i = 0; i < 3; ++i)
+        v.View().m_Toc.Entries[i].Title = "Allegro";
+    SelectRows({0, 1, 2});
+    PressF12();
+    // no question about the file the same recording just wrote
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Files(), (QStringList{"Allegro (2).wav", "Allegro (3).wav", "Allegro.wav"}));
+    EXPECT_EQ(WavData(Path("Allegro (3).wav")), ImageBytes(3, 0, kTrackBlocks));
+}
+
 class RecordRanges : public RecordTest {
 protected:
     // Silent tracks of 3, 5 and 7 minutes.
@@ -430,6 +443,69 @@ TEST_F(RecordCommand, NothingIsRecordedWhenTheCommandStopsEarly)
 }
 
 } // namespace
+
+// A second of the first track's tone in front of its INDEX 01: a hidden
+// track, listed under track 1's row and recorded with every track.
+class RecordHidden : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        auto d = std::make_shared<aspi::CDiscImage>(*aspi::MakeGeneratedDisc(2, kTrackBlocks));
+        d->m_Tracks[0].m_Index0 = 0;
+        d->m_Tracks[0].m_Start = 75;
+        StartOn(d);
+    }
+};
+
+TEST_F(RecordHidden, EveryTrackIncludesTheHiddenTrackUnderTrack1sRow)
+{
+    QTreeWidget& list = *v.View().m_lstTOC;
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    ASSERT_EQ(list.topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(list.topLevelItem(0)->child(0)->text(0), "00 - Hidden track before track 1");
+    EXPECT_EQ(list.topLevelItem(1)->childCount(), 0);
+    v.Click(0, Qt::NoModifier);
+    v.Click(1, Qt::ControlModifier);
+    PressF12();
+    QStringList files = Files();
+    EXPECT_EQ(files.filter(".wav"), (QStringList{"KALVO00.wav", "KALVO01.wav", "KALVO02.wav"}));
+    QByteArray front(75 * 2352, '\0');
+    disc->ReadBlocks(0, 75, reinterpret_cast<uint8_t*>(front.data()));
+    EXPECT_TRUE(WavData(Path("KALVO00.wav")) == front);
+    EXPECT_EQ(files.filter(".cue").size(), 1);
+    QFile cue(Path(files.filter(".cue").value(0)));
+    ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cue.readAll().contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"));
+
+    // one track of the two is not every track: no track 00
+    for (const QString& f : Files())
+        QFile::remove(Path(f));
+    v.Click(1, Qt::NoModifier);
+    PressF12();
+    EXPECT_EQ(Files(), QStringList{"KALVO02.wav"});
+}
+
+// A single of one track: recording it whole is a rip of the disc, with its
+// log and cue sheet; a part of it is not.
+class RecordSingle : public RecordTest {
+protected:
+    void SetUp() override { StartOn(aspi::MakeGeneratedDisc(1, kTrackBlocks)); }
+};
+
+TEST_F(RecordSingle, TheWholeOnlyTrackGetsALogAndACueSheet)
+{
+    v.Click(0, Qt::NoModifier);
+    PressF12();
+    const QStringList files = Files();
+    EXPECT_EQ(files.size(), 3) << files.join(",").toStdString();
+    EXPECT_EQ(files.filter(".log").size(), 1) << files.join(",").toStdString();
+    EXPECT_EQ(files.filter(".cue").size(), 1) << files.join(",").toStdString();
+    for (const QString& f : files)
+        QFile::remove(Path(f));
+    v.View().SetRecordSelection(30, 120);
+    PressF12();
+    EXPECT_EQ(Files(), QStringList{"KALVO01.wav"});
+}
 
 // "Save as FLAC" of two rows: FLAC files beside each other that decode to
 // the disc's audio, with track and album ReplayGain.
