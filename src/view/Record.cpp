@@ -284,6 +284,10 @@ extraction::IRecordProgress* CKalvoView::CreateProgress(const MSF& start, const 
     dlg->Create(this);
     dlg->SetRange(start, end, trackStart, path, track);
     m_pRecordProgress = dlg;
+    // The window was closed between two tracks (during an overwrite
+    // question): this one stops at once, as Cancel All.
+    if (m_CloseAfterRecording)
+        dlg->OnButtonCancelAll();
     return dlg;
 }
 
