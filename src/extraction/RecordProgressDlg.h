@@ -24,6 +24,7 @@ public:
         SetRange(static_cast<uint32_t>(start.GetFrames()), static_cast<uint32_t>(end.GetFrames()), trackStart, path, track);
     }
     void SetTargetText(const QString& text) override;
+    void SetMp3Target(const QString& path, unsigned kbps) override;
     // A recording of several tracks: the line of the encoders of the
     // tracks read before, refreshed with the position.
     void SetEncoderPool(const extraction::CEncoderPool* pool);

@@ -3,6 +3,7 @@
 #include "extraction/AlbumGain.h"
 #include "extraction/EncodeJob.h"
 #include "extraction/EncoderPool.h"
+#include "extraction/HiddenTrack.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -115,21 +116,24 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     int retryCount = 0;
     int readErrorCount = 0;
     SenseInfo sense;
-    const QByteArray path8 = path.toUtf8();
+    QByteArray path8 = path.toUtf8();   // the file being written, for the title
 
     int status = m_Device.TestUnitReady(m_Dev);
     if (status != 1) {
         m_Device.ShowAspiError(status, "KalvoView", "OnButtonRecord", "TestUnitReady");
         return kRecordError;
     }
-    if (track < 1 || track >= kMaxTocEntries)
+    // Track 0: the hidden track, the blocks before track 1.
+    if (track >= kMaxTocEntries || (track == 0 && HiddenTrackBlocks(m_Toc) == 0))
         return kRecordError;
 
     uint32_t position = static_cast<uint32_t>(start.GetFrames());
     // An end before the start is an empty range, never a wrapped one.
     const uint32_t endPosition = std::max(position, static_cast<uint32_t>(end.GetFrames()));
     const uint32_t startFrames = position;
-    const uint32_t trackStart = static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150);
+    const uint32_t trackStart = track ? static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150) : 0;
+    const int32_t trackLength = track ? m_Toc.Entries[track - 1].Length.GetFrames()
+                                      : static_cast<int32_t>(HiddenTrackBlocks(m_Toc));
     uint32_t readAddress = trackStart + position;
 
     m_Report = TrackReport();
@@ -137,13 +141,15 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     m_Report.Path = path;
     m_Report.FirstLba = readAddress;
     m_Report.Blocks = endPosition - position;
-    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == m_Toc.Entries[track - 1].Length.GetFrames();
-    const CRipChecksums fresh = m_Report.WholeTrack
+    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == trackLength;
+    // The track as read from the disc, and (CRC-32 only) what its file ends up holding.
+    // AccurateRip knows no hidden track.
+    CRipChecksums readSums = m_Report.WholeTrack && track
         ? CRipChecksums(m_Report.Blocks, FirstAudioTrack(m_Toc, track - 1), LastAudioTrack(m_Toc, track - 1))
         : CRipChecksums();
     const bool encoded = EncodedWhileRead(saveMode);
     const bool wav = !encoded;
-    CWrittenChecksums sums(fresh, wav && silence.trimEnd, silence.threshold);
+    CWrittenChecksums sums(CRipChecksums(), wav && silence.trimEnd, silence.threshold);
     if (wav)
         writer.SetDataTap([&sums](const unsigned char* data, size_t bytes) { sums.Add(data, bytes); });
 
@@ -180,6 +186,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     platform::TraceTo(m_Trace, "Track#%02i: record from %s to %s", track, start.FormatString().toUtf8().constData(),
                       end.FormatString().toUtf8().constData());
+    if (encoded)
+        path8 = job->Path().toUtf8();
     IRecordProgress* progress = m_Windows.CreateProgress(start, end, trackStart, path, track);
     if (waitForDrive) {
         const int seconds = std::max(0, settings::WaitToRecord.Read());
@@ -188,7 +196,10 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         progress->SetStatusText(QString());
     }
     const QString encodedPath = job ? job->Path() : QString();
-    if (encoded)
+    // The encoded file is the target: its name, and an MP3's size.
+    if (encoded && !job->Flac())
+        progress->SetMp3Target(encodedPath, bitrate);
+    else if (encoded)
         progress->SetTargetText(encodedPath);
     if (encoded && m_Pool)
         m_PoolJob = m_Pool->Add(std::move(job));
@@ -204,6 +215,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
             for (ReadFailure& f : m_Report.Failures)
                 f.Cleared = f.Cleared || f.Lba == readAddress;
             m_Report.ReadBytes += bytes;
+            readSums.Add(m_ReadBuffer, bytes);
             if (encoded)
                 sums.Add(m_ReadBuffer, bytes);
             if (m_PoolJob)
@@ -278,17 +290,19 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         m_Report.Finished = true;
         m_Report.Path = encoded ? encodedPath : path;
         const uint64_t held = wav ? writer.DataBytes() : sums.Bytes();
-        CRipChecksums final;
-        if (sums.SumsOf(held, final)) {
-            m_Report.HasCrc = true;
-            m_Report.Crc32 = final.Crc32();
-            m_Report.LeadingTrimmed = m_Report.ReadBytes - sums.Bytes();
-            m_Report.TrailingTrimmed = sums.Bytes() - held;
-            m_Report.HasAccurateRip = m_Report.WholeTrack && !m_Report.Trimmed() && final.HasAccurateRip();
-            if (m_Report.HasAccurateRip) {
-                m_Report.AccurateRipV1 = final.AccurateRipV1();
-                m_Report.AccurateRipV2 = final.AccurateRipV2();
-            }
+        m_Report.HasCrc = true;
+        m_Report.Crc32 = readSums.Crc32();
+        m_Report.HasAccurateRip = m_Report.WholeTrack && readSums.HasAccurateRip();
+        if (m_Report.HasAccurateRip) {
+            m_Report.AccurateRipV1 = readSums.AccurateRipV1();
+            m_Report.AccurateRipV2 = readSums.AccurateRipV2();
+        }
+        m_Report.LeadingTrimmed = m_Report.ReadBytes - std::min(sums.Bytes(), m_Report.ReadBytes);
+        m_Report.TrailingTrimmed = sums.Bytes() - std::min(held, sums.Bytes());
+        CRipChecksums written;
+        if (sums.SumsOf(held, written)) {
+            m_Report.HasFileCrc = true;
+            m_Report.FileCrc32 = written.Crc32();
         }
         if (readErrorCount > 0)
             platform::TraceTo(m_Trace,
@@ -325,16 +339,6 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     return readErrorCount;
 }
 
-void CTrackExtractor::TagMp3(const QString& mp3Path, const CMp3Encoder& encoder, const output::Mp3Tags& tags)
-{
-    const BE_VERSION& v = encoder.Version();
-    const QString software =
-        output::EncoderText(v.byDLLMajorVersion, v.byDLLMinorVersion, v.byMajorVersion, v.byMinorVersion);
-    // The recording stands without its tags: a failure is traced, not shown.
-    if (output::WriteId3Tags(mp3Path, tags, software) != 0)
-        platform::TraceTo(m_Trace, "Can't write the ID3 tags of %s", mp3Path.toUtf8().constData());
-}
-
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,
                                    CMp3Encoder& encoder, const output::Mp3Tags& tags)
 {
@@ -342,16 +346,16 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
         return;
     platform::TraceTo(m_Trace, "Track#%02i: convert WAV -> MP3", track);
     m_Windows.BeginConversion(encoder);
+    encoder.SetId3Tags(tags);
     const int status = encoder.ConvertFile(path, QString(), bitrate);
     m_Windows.EndConversion(encoder);
-    if (status == 0)
-        TagMp3(encoder.Mp3Path(), encoder, tags);
     QString line = status == 0
         ? QString::asprintf("WAV to MP3-transformation successfully in %1.0f s", encoder.Elapsed())
         : QString::asprintf("WAV to MP3-transformation stopped because an error occured: %s",
                             encoder.ErrorText().toUtf8().constData());
     if (status == 0 && saveMode == SaveWavThenMp3DeleteWav) {
         CWaveFile::Delete(path);
+        m_Report.Path = encoder.Mp3Path();   // the file that remains
         line.prepend(QStringLiteral("Delete WAV-file\n"));
     }
     platform::TraceTo(m_Trace, "%s", line.toUtf8().constData());
