@@ -11,7 +11,8 @@
    the kalvo-rip process against its wall time; `kalvo-rip --list` against
    `cd-paranoia -Q`; a 99-track rip against a 1-track rip of the same 74
    minutes (one .bin, two sheets). Paired runs: each round runs every
-   contender once, in turn, after the output folder was emptied and synced;
+   contender once, in turn, after the output folder was emptied, synced and
+   left to settle for a few seconds;
    the figures are medians over the rounds (of the times, and of the
    per-round ratios).
 2. A 10-minute one-track image ripped to WAV through the whole loop (virtual
@@ -109,6 +110,18 @@ def ratio_row(label, results, name, against, target):
     return (label, median(a), median(b), f"{median(ratios):.2f}x", target)
 
 
+SETTLE = 3.0   # seconds
+
+
+def settle():
+    """After a delete: the dirty pages written out and the system's deferred
+    work done (a virtual machine hands freed memory back to its host a few
+    seconds later, and memory taken back costs more), so every run starts
+    alike."""
+    os.sync()
+    time.sleep(SETTLE)
+
+
 def write_sheet(path, binname, starts, title):
     """A cue sheet over binname with a track at each start (blocks)."""
     with open(path, "w") as f:
@@ -146,7 +159,7 @@ def long_image_rows(work, rips, mkdisc, env, pairs):
             def empty():
                 for f in glob.glob(os.path.join(out, "*")):
                     os.remove(f)
-                os.sync()
+                settle()
 
             cpu = {name: [] for name in rips}
 
@@ -189,7 +202,7 @@ def long_image_rows(work, rips, mkdisc, env, pairs):
     def empty_tracks():
         for f in glob.glob(os.path.join(out, "*")):
             os.remove(f)
-        os.sync()
+        settle()
 
     contenders = {}
     for name, rip in rips.items():
