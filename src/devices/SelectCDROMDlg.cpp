@@ -16,6 +16,7 @@
 
 #include "app/FrameServices.h"
 #include "app/KalvoDoc.h"
+#include "devices/DigitalPlayback.h"
 #include "devices/DriveMapProbe.h"
 #include "devices/ReadModeDetection.h"
 #include "devices/ScanDlg.h"
@@ -336,6 +337,7 @@ void CSelectCDROMDlg::OnOK()
         settings::DriveCDRType.Write(d.m_Section, d.m_CDRType);
         settings::DriveModeType.Write(d.m_Section, d.m_ModeType);
         settings::DriveChangeSS.Write(d.m_Section, d.m_ChangeSS);
+        ApplyDigitalPlayback(d);   // the play reads with the chosen mode's command
     }
 
     m_pDoc->m_SelectedDevice = sel;

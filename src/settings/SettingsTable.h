@@ -107,6 +107,10 @@ inline constexpr DriveIntSetting DriveCDRTypeAutoDetect{"CDRTypeAutoDetect", 1};
 inline constexpr DriveIntSetting DriveCDRType{"CDRType", 2};
 inline constexpr DriveIntSetting DriveModeType{"ModeType", 0};
 inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
+// 1: a real drive plays by reading the audio and sending it to the sound
+// server (drives without an audio cable are silent otherwise); 0: through
+// the drive's own audio output.
+inline constexpr DriveIntSetting DriveDigitalPlayback{"DigitalPlayback", 1};
 
 // Every fixed-section setting, for listing and tests.
 struct Entry {
