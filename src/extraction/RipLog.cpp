@@ -2,6 +2,8 @@
 #include "extraction/RipLog.h"
 
 #include "extraction/RipChecksums.h"
+#include "lookup/AccurateRipLookup.h"
+#include "lookup/DiscIds.h"
 #include "naming/FileNames.h"
 #include "output/SilenceTrimmer.h"
 #include "platform/AtomicFile.h"
@@ -54,6 +56,15 @@ RipDiscIds DiscIds(const TOCInfo& toc)
     return ComputeDiscIds(tracks, LeadOutLba(toc));
 }
 
+// The track's place among the disc's audio tracks (from 0).
+int AudioIndex(const TOCInfo& toc, int index)
+{
+    int n = 0;
+    for (int i = 0; i < index && i < toc.TrackCount(); ++i)
+        n += toc.Entries[i].Audio ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 uint32_t TrackLba(const TOCInfo& toc, int index)
@@ -62,6 +73,24 @@ uint32_t TrackLba(const TOCInfo& toc, int index)
 }
 
 uint32_t LeadOutLba(const TOCInfo& toc) { return TrackLba(toc, toc.TrackCount()); }
+
+QStringList DiscIdLines(const TOCInfo& toc)
+{
+    const RipDiscIds ids = DiscIds(toc);
+    std::vector<lookup::TocTrack> tracks;
+    for (int i = 0; i < toc.TrackCount(); ++i)
+        tracks.push_back({TrackLba(toc, i), toc.Entries[i].Audio != 0});
+    const lookup::LookupIds more = lookup::ComputeLookupIds(tracks, LeadOutLba(toc));
+    QStringList l;
+    l << QStringLiteral("AccurateRip id: %1").arg(QString::fromStdString(AccurateRipDiscName(ids)));
+    l << QStringLiteral("freedb id: %1").arg(ids.FreedbId, 8, 16, QLatin1Char('0'));
+    if (!more.MusicBrainzId.isEmpty())
+        l << QStringLiteral("MusicBrainz disc id: %1").arg(more.MusicBrainzId)
+          << QStringLiteral("MusicBrainz submission: %1").arg(more.MusicBrainzSubmitUrl);
+    if (!more.CtdbTocId.isEmpty())
+        l << QStringLiteral("CTDB TOC id: %1").arg(more.CtdbTocId);
+    return l;
+}
 
 RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInfo& toc, uint8_t saveMode)
 {
@@ -112,6 +141,7 @@ std::unique_ptr<CRipLog> CRipLog::Begin(AspiDevice& device, const CdRomDevice& d
                 *existing = target;
             return nullptr;
         }
+    log->StartLookups();
     return log;
 }
 
@@ -121,6 +151,14 @@ void CRipLog::BeginDisc(const QString& folder, const QString& defaultName, const
     m_Name = naming::BuildDiscName(disc.Toc.Title, defaultName);
     m_Disc = disc;
     m_Tracks.clear();
+}
+
+void CRipLog::StartLookups()
+{
+    const RipDiscIds ids = DiscIds(m_Disc.Toc);
+    if (ids.AudioTracks > 0)
+        m_AccurateRip = std::make_shared<lookup::CAccurateRipLookup>(
+            lookup::AccurateRipDisc{ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId});
 }
 
 void CRipLog::TrackDone(const TrackReport& report) { m_Tracks.push_back(report); }
@@ -152,9 +190,9 @@ QString CRipLog::LogText() const
     l << QStringLiteral("Disc: %1 / %2").arg(toc.Artist, toc.Title);
     if (!d.Catalog.isEmpty())
         l << QStringLiteral("Catalog: %1").arg(d.Catalog);
-    const RipDiscIds ids = DiscIds(toc);
-    l << QStringLiteral("AccurateRip id: %1").arg(QString::fromStdString(AccurateRipDiscName(ids)));
-    l << QStringLiteral("freedb id: %1").arg(ids.FreedbId, 8, 16, QLatin1Char('0'));
+    l << DiscIdLines(toc);
+    if (m_AccurateRip && !m_AccurateRip->DiscLine().isEmpty())
+        l << m_AccurateRip->DiscLine();
     l << QString() << QStringLiteral("TOC");
     for (int i = 0; i < toc.TrackCount(); ++i) {
         const uint32_t lba = TrackLba(toc, i);
@@ -195,7 +233,12 @@ QString CRipLog::LogText() const
         if (t.HasAccurateRip)
             l << QStringLiteral("  AccurateRip v1: %1").arg(t.AccurateRipV1, 8, 16, QLatin1Char('0'))
               << QStringLiteral("  AccurateRip v2: %1").arg(t.AccurateRipV2, 8, 16, QLatin1Char('0'));
-        else
+        if (t.HasAccurateRip && m_AccurateRip && t.Track >= 1) {
+            const QString line = m_AccurateRip->TrackLine(AudioIndex(toc, t.Track - 1), t.AccurateRipV1, t.AccurateRipV2);
+            if (!line.isEmpty())
+                l << line;
+        }
+        if (!t.HasAccurateRip)
             l << QStringLiteral("  AccurateRip: none (%1)")
                      .arg(t.Trimmed() ? QStringLiteral("silence was trimmed") : !t.WholeTrack ? QStringLiteral("not the whole track")
                                                                                              : QStringLiteral("the checksums could not be told"));
