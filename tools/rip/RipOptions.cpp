@@ -8,7 +8,7 @@ const char* const kRipUsage =
     "Usage: kalvo-rip --list\n"
     "       kalvo-rip [--drive D | --image FILE.cue] [--tracks 1,3-5 | all]\n"
     "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete] [--bitrate N]\n"
-    "                 [--out FOLDER] [--verbose]\n"
+    "                 [--out FOLDER] [--offline] [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
     "\n"
     "Records audio tracks of a CD to WAV or MP3 files, as KALVO's Record command does.\n"
@@ -25,6 +25,8 @@ const char* const kRipUsage =
     "  --verify LOG      read the tracks of a rip log again and compare their\n"
     "                    checksums: each track \"same\" or \"differs\" (with the\n"
     "                    blocks that differ, found against the WAV files)\n"
+    "  --offline         no lookup in the AccurateRip database or MusicBrainz\n"
+    "                    (no network request at all; the cache is still read)\n"
     "  --verbose         print the trace lines of the recording\n"
     "  --help            show this text\n"
     "\n"
@@ -33,7 +35,11 @@ const char* const kRipUsage =
     "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini.\n"
     "Several tracks leave \"<disc title>.log\" (drive, settings, TOC, reading\n"
     "errors, CRC-32 and AccurateRip checksums) and \"<disc title>.cue\" beside\n"
-    "the files, unless the Options turn it off (WriteLogAndCue=0).\n"
+    "the files, unless the Options turn it off (WriteLogAndCue=0). The log also\n"
+    "gives the disc's ids (AccurateRip, freedb, MusicBrainz, CTDB) and, per\n"
+    "track, what the AccurateRip database says of its checksums (the response\n"
+    "is kept in ~/.cache/BRELLWICK/accuraterip/). [Lookup] Enabled=0 in the\n"
+    "profile turns every lookup off, as --offline does for one run.\n"
     "Existing files are never overwritten. The table of contents is printed first;\n"
     "a terminal shows a progress bar, a pipe gets one line per track.\n"
     "Exit status: 0 when every asked track was written, 1 on a failure (nothing\n"
@@ -93,6 +99,8 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             options.help = true;
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--offline") {
+            options.offline = true;
         } else if (arg == "--verbose" || arg == "-v") {
             options.verbose = true;
         } else if (arg == "--drive") {

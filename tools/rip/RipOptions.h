@@ -15,6 +15,7 @@ struct RipOptions {
     int bitrate = 0;             // 0: the profile's "MP3Bitrate"
     QString out;                 // empty: the profile's "DefaultSavePath"
     QString verify;              // a rip log: read its tracks again and compare
+    bool offline = false;        // no lookup reaches the network
 };
 
 // Empty on success, else the one line that says what is wrong.

@@ -10,6 +10,7 @@
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
+#include "lookup/LookupSwitch.h"
 #include "naming/FileNames.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
@@ -132,6 +133,9 @@ int CRip::List()
                     d.m_VendorID.trimmed().toUtf8().constData(), d.m_ProductID.trimmed().toUtf8().constData(),
                     d.m_ProductVer.trimmed().toUtf8().constData(), d.m_HA, d.m_Target, d.m_LUN,
                     ReadModeName(d).toUtf8().constData(), disc.toUtf8().constData());
+        if (toc.IsValid() && toc.TrackCount() > 0)
+            for (const QString& line : extraction::DiscIdLines(extraction::DescribeRip(QString(), d, toc, 0).Toc))
+                std::printf("    %s\n", line.toUtf8().constData());
         PrintCdText(text, toc);
     }
     return 0;
@@ -294,6 +298,8 @@ int CRip::Verify(const CdRomDevice& dev)
     bool allSame = true;
     for (const extraction::TrackVerdict& v : verdicts) {
         std::printf("%s\n", extraction::VerdictLine(v).toUtf8().constData());
+        if (!v.Database.isEmpty())
+            std::printf("  %s\n", v.Database.toUtf8().constData());
         allSame = allSame && v.Same;
     }
     std::printf("%s\n", allSame ? "Every track is the same." : "Not every track is the same.");
@@ -331,6 +337,7 @@ int CRip::Run()
 int RunRip(const RipOptions& options)
 {
     InstallInterruptHandler();
+    lookup::SetOffline(options.offline);
     CRip rip(options);
     return rip.Run();
 }
