@@ -13,6 +13,8 @@
 #include "aspi/virtual/VirtualHost.h"
 #include "common/AccurateRipFile.h"
 #include "common/LoopbackHttpServer.h"
+#include "common/MusicBrainzAnswer.h"
+#include "lookup/DiscIds.h"
 #include "common/TempProfile.h"
 #include "settings/SettingsTable.h"
 
@@ -107,18 +109,26 @@ TEST_F(LookupRipTest, TheDatabaseVouchesForTheRipAndVerifyNeedsNoNetwork)
     EXPECT_TRUE(checked.contains("Track 02\n") &&
                 checked.section("Track 02\n", 1).section("Track 03", 0, 0).contains("  AccurateRip database: not accurate (best confidence 5)\n"))
         << checked.toStdString();
-    ASSERT_EQ(server.Requests().size(), 1u);
-    EXPECT_TRUE(server.Requests()[0].UserAgent.startsWith("KALVO/"));
+    // (the other request asks MusicBrainz for titles)
+    const auto databaseRequests = [&] {
+        std::vector<CLoopbackHttpServer::Request> r;
+        for (const auto& x : server.Requests())
+            if (x.Path.endsWith(".bin"))
+                r.push_back(x);
+        return r;
+    };
+    ASSERT_EQ(databaseRequests().size(), 1u);
+    EXPECT_TRUE(databaseRequests()[0].UserAgent.startsWith("KALVO/"));
 
     // verify reads the database's answer from the cache
-    server.Set(server.Requests()[0].Path, {500, "gone"});
+    server.Set(databaseRequests()[0].Path, {500, "gone"});
     const RipRun verify = Rip({"--image", cue, "--verify", online + "/Unknown Title.log"}, true);
     EXPECT_EQ(verify.exitCode, 0) << verify.err.toStdString();
     EXPECT_EQ(verify.out, "Track 01: same\n  AccurateRip database: accurate (confidence 5, v1)\n"
                           "Track 02: same\n  AccurateRip database: not accurate (best confidence 5)\n"
                           "Track 03: same\n  AccurateRip database: accurate (confidence 5, v1)\n"
                           "Every track is the same.\n");
-    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(databaseRequests().size(), 1u);
 }
 
 TEST_F(LookupRipTest, ListShowsTheDiscIds)
@@ -160,3 +170,116 @@ TEST_F(LookupRipTest, LookupsOffMeanNoConnectionAttempt)
 }
 
 } // namespace
+
+namespace {
+
+// The generated disc's MusicBrainz request, as the service's path.
+QByteArray MbPath()
+{
+    const QString id = lookup::ComputeLookupIds({{0, true}, {150, true}, {300, true}}, 450).MusicBrainzId;
+    return "/ws/2/discid/" + id.toUtf8() + "?inc=artist-credits+recordings+isrcs&fmt=json";
+}
+
+QString MbId() { return lookup::ComputeLookupIds({{0, true}, {150, true}, {300, true}}, 450).MusicBrainzId; }
+
+QStringList Tags(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "default=noprint_wrappers=1:nokey=0", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {"<ffprobe failed>"};
+    QStringList tags = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (QString& t : tags)
+        t.remove(QRegularExpression("^TAG:"));
+    tags = tags.filter(QRegularExpression("^(?!encoder=)"));
+    tags.sort();
+    return tags;
+}
+
+const MbTestRelease kCompilation{"rel-1", "Summer Hits", "Various Artists", "2003-06-01", "DE", "4011222333444",
+                                 {{"Sun", "Ana", "DEA110300001"}, {"Sea", "Bo", ""}, {"Sand", "", "DEA110300003"}}};
+
+} // namespace
+
+// One release with an artist per track: its titles name the files, the
+// tags carry the per-track and album artists, the date, the ISRC and the
+// ids, and --store-titles keeps the titles for the next run, which then
+// needs no lookup.
+TEST_F(LookupRipTest, OneReleaseGivesTitlesAndTags)
+{
+    server.Set(MbPath(), {200, MbAnswer(MbId(), {kCompilation})});
+    const QString out = Out("mb");
+    const RipRun run = Rip({"--image", cue, "--mode", "mp3", "--tracks", "1,3", "--out", out, "--verbose", "--store-titles"}, true);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Titles from MusicBrainz\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Disc: Various Artists / Summer Hits\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Titles stored in cdplayer.ini\n"));
+    EXPECT_EQ(QDir(out).entryList({"*.mp3"}, QDir::Files), (QStringList{"Sand.mp3", "Sun.mp3"}));
+    EXPECT_EQ(Tags(out + "/Sun.mp3"),
+              (QStringList{"MusicBrainz Album Artist Id=artist-various artists", "MusicBrainz Album Id=rel-1",
+                           "MusicBrainz Disc Id=" + MbId(), "MusicBrainz Track Id=recording-rel-1-1", "TSRC=DEA110300001",
+                           "album=Summer Hits", "album_artist=Various Artists", "artist=Ana", "date=2003-06-01",
+                           "title=Sun", "track=1/3"}));
+    EXPECT_TRUE(Tags(out + "/Sand.mp3").contains("artist=Various Artists"));
+    EXPECT_TRUE(server.Requests().at(0).UserAgent.startsWith("KALVO/1.")) << server.Requests().at(0).UserAgent.toStdString();
+
+    // the next run takes them from cdplayer.ini, without asking
+    const size_t asked = server.Requests().size();
+    const RipRun again = Rip({"--image", cue, "--mode", "wav", "--tracks", "2", "--out", Out("again"), "--verbose"}, true);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains("Titles from cdplayer.ini\n")) << again.out.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("again/Sea.wav")));
+    EXPECT_EQ(server.Requests().size(), asked);
+}
+
+TEST_F(LookupRipTest, SeveralReleasesAreListedUntilOneIsChosen)
+{
+    MbTestRelease other = kCompilation;
+    other.id = "rel-2";
+    other.title = "Summer Hits (Club Edition)";
+    other.country = "AT";
+    other.media = 2;
+    server.Set(MbPath(), {200, MbAnswer(MbId(), {kCompilation, other})});
+    const QString out = Out("several");
+    const RipRun listed = Rip({"--image", cue, "--mode", "wav", "--out", out}, true);
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_TRUE(listed.out.contains("MusicBrainz knows 2 releases of this disc:\n"
+                                    "  1  Various Artists / Summer Hits, 2003-06-01, DE, barcode 4011222333444, 1 disc\n"
+                                    "  2  Various Artists / Summer Hits (Club Edition), 2003-06-01, AT, barcode 4011222333444, disc 1 of 2\n"))
+        << listed.out.toStdString();
+    EXPECT_TRUE(listed.err.contains("choose one with --release N")) << listed.err.toStdString();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+
+    const RipRun chosen = Rip({"--image", cue, "--mode", "wav", "--tracks", "1", "--out", out, "--release", "2"}, true);
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    EXPECT_TRUE(chosen.out.contains("Disc: Various Artists / Summer Hits (Club Edition)\n")) << chosen.out.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Sun.wav"});
+
+    const RipRun missing = Rip({"--image", cue, "--mode", "wav", "--out", out, "--release", "3"}, true);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("there is no release 3")) << missing.err.toStdString();
+}
+
+// No release, or no answer: one line, and the rip goes on with the titles it has.
+TEST_F(LookupRipTest, NoReleaseSaysSoAndTheRipGoesOn)
+{
+    struct Case {
+        const char* name;
+        CLoopbackHttpServer::Route route;
+        const char* line;
+    } cases[] = {
+        {"404", {404, R"({"error": "Not found"})"}, "MusicBrainz: no release of this disc\n"},
+        {"no releases", {200, MbAnswer(MbId(), {})}, "MusicBrainz: no release of this disc\n"},
+        {"garbage", {200, "<html>"}, "MusicBrainz: a bad answer (the answer is not MusicBrainz's JSON)\n"},
+        {"server error", {502, "bad gateway"}, "MusicBrainz: not reached (the server answered 502)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Set(MbPath(), c.route);
+        const QString out = Out(c.name);
+        const RipRun run = Rip({"--image", cue, "--mode", "wav", "--tracks", "1", "--out", out}, true);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.line)) << run.out.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"KALVO01.wav"});
+    }
+}

@@ -8,7 +8,8 @@ const char* const kRipUsage =
     "Usage: kalvo-rip --list\n"
     "       kalvo-rip [--drive D | --image FILE.cue] [--tracks 1,3-5 | all]\n"
     "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete] [--bitrate N]\n"
-    "                 [--out FOLDER] [--offline] [--verbose]\n"
+    "                 [--out FOLDER] [--offline] [--release N] [--store-titles]\n"
+    "                 [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
     "\n"
     "Records audio tracks of a CD to WAV or MP3 files, as KALVO's Record command does.\n"
@@ -27,12 +28,19 @@ const char* const kRipUsage =
     "                    blocks that differ, found against the WAV files)\n"
     "  --offline         no lookup in the AccurateRip database or MusicBrainz\n"
     "                    (no network request at all; the cache is still read)\n"
+    "  --release N       the MusicBrainz release to take the titles from, when it\n"
+    "                    knows several of the disc (they are listed without it)\n"
+    "  --store-titles    keep the titles looked up in MusicBrainz (or read from\n"
+    "                    CD-Text) in cdplayer.ini, so the next run needs no lookup\n"
     "  --verbose         print the trace lines of the recording\n"
     "  --help            show this text\n"
     "\n"
     "The drive's read mode, the file names (title, numbered default name or the\n"
     "compiled pattern), silence trimming and the read settings come from KALVO's\n"
-    "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini.\n"
+    "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini, else\n"
+    "from MusicBrainz (the disc id is sent to <MusicBrainzUrl>/ws/2/discid/),\n"
+    "else from the disc's CD-Text; MP3 tags then also carry each track's\n"
+    "artist, the album artist, the date, the ISRC and the MusicBrainz ids.\n"
     "Several tracks leave \"<disc title>.log\" (drive, settings, TOC, reading\n"
     "errors, CRC-32 and AccurateRip checksums) and \"<disc title>.cue\" beside\n"
     "the files, unless the Options turn it off (WriteLogAndCue=0). The log also\n"
@@ -101,6 +109,15 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             options.list = true;
         } else if (arg == "--offline") {
             options.offline = true;
+        } else if (arg == "--store-titles") {
+            options.storeTitles = true;
+        } else if (arg == "--release") {
+            bool ok = false;
+            if (!value(v))
+                return "--release needs a number (kalvo-rip lists the releases when it is missing)";
+            options.release = v.toInt(&ok);
+            if (!ok || options.release < 1 || options.release > 999)
+                return QStringLiteral("--release: \"%1\" is not a release number").arg(v);
         } else if (arg == "--verbose" || arg == "-v") {
             options.verbose = true;
         } else if (arg == "--drive") {

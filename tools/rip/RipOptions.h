@@ -16,6 +16,8 @@ struct RipOptions {
     QString out;                 // empty: the profile's "DefaultSavePath"
     QString verify;              // a rip log: read its tracks again and compare
     bool offline = false;        // no lookup reaches the network
+    int release = 0;             // 1-based: the MusicBrainz release to take titles from
+    bool storeTitles = false;    // keep the looked-up titles in cdplayer.ini
 };
 
 // Empty on success, else the one line that says what is wrong.

@@ -7,10 +7,12 @@
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
+#include "discinfo/MusicBrainzTitles.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
 #include "lookup/LookupSwitch.h"
+#include "lookup/MusicBrainzLookup.h"
 #include "naming/FileNames.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -68,6 +71,7 @@ private:
     int SetUpDrives();
     int List();
     int ReadDisc(const CdRomDevice& dev);
+    int LookUpMusicBrainz(TitleSource& source);
     static void PrintCdText(const CdTextInfo& text, const TOCInfo& toc);
     void PrintToc() const;
     int RecordTracks(const CdRomDevice& dev);
@@ -84,6 +88,8 @@ private:
     CBusTables m_Tables;
     AspiDevice m_Device;
     TOCInfo m_Toc;
+    std::optional<lookup::MbRelease> m_Release;   // the titles' release
+    QString m_DiscId;
 };
 
 int CRip::SetUpDrives()
@@ -168,8 +174,50 @@ int CRip::ReadDisc(const CdRomDevice& dev)
     ReadMediaIdentity(dev.m_DriveLetter, m_Toc.MediaIdentity);
     TitleSource source = TitleSource::None;
     LookupTitles(m_Toc, text, source);
-    platform::TraceTo(&m_Trace, "%s", TitleSourceLine(source));
     m_Boxes.TakeLast();
+    if (source != TitleSource::Database && m_Options.verify.isEmpty())
+        if (const int r = LookUpMusicBrainz(source))
+            return r;
+    platform::TraceTo(&m_Trace, "%s", TitleSourceLine(source));
+    if (m_Options.storeTitles && m_Options.verify.isEmpty() && source != TitleSource::Database &&
+        source != TitleSource::None) {
+        if (m_Toc.MediaIdentity == QLatin1String(kUnknownIdentity) || !StoreDiscInfo(m_Toc, m_Toc.TrackCount()))
+            return Fail(LastBox("can't store the titles in cdplayer.ini"));
+        std::printf("Titles stored in cdplayer.ini\n");
+    }
+    return 0;
+}
+
+// Titles from MusicBrainz for a disc cdplayer.ini has no section for: one
+// release is taken, of several the one --release names (listed without it).
+int CRip::LookUpMusicBrainz(TitleSource& source)
+{
+    m_DiscId = MusicBrainzDiscIdOf(m_Toc);
+    if (m_DiscId.isEmpty())
+        return 0;
+    lookup::CMusicBrainzLookup mb(m_DiscId);
+    mb.Wait();
+    if (!mb.FailureLine().isEmpty()) {
+        std::printf("%s\n", mb.FailureLine().toUtf8().constData());
+        return 0;
+    }
+    const std::vector<lookup::MbRelease>& releases = mb.Releases();
+    if (releases.empty())
+        return 0;
+    size_t chosen = 0;
+    if (releases.size() > 1 || m_Options.release > 1) {
+        if (m_Options.release < 1 || size_t(m_Options.release) > releases.size()) {
+            std::printf("MusicBrainz knows %zu releases of this disc:\n", releases.size());
+            for (size_t i = 0; i < releases.size(); ++i)
+                std::printf("  %zu  %s\n", i + 1, lookup::ReleaseChoiceText(releases[i]).toUtf8().constData());
+            return Fail(m_Options.release < 1 ? QStringLiteral("choose one with --release N")
+                                              : QStringLiteral("there is no release %1").arg(m_Options.release));
+        }
+        chosen = size_t(m_Options.release) - 1;
+    }
+    m_Release = releases[chosen];
+    if (ApplyMusicBrainzRelease(m_Toc, *m_Release))
+        source = TitleSource::MusicBrainz;
     return 0;
 }
 
@@ -258,9 +306,11 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         const bool wait = startDrive && (first || mode >= extraction::SaveWavThenMp3);
         first = false;
         const MSF end = m_Toc.Entries[t - 1].Length;
+        output::Mp3Tags tags = output::Mp3TagsFor(m_Toc, t - 1);
+        if (m_Release)
+            AddMusicBrainzTags(tags, *m_Release, tags.Track - 1, m_DiscId);
         const int result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t),
-                                                 static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate),
-                                                 output::Mp3TagsFor(m_Toc, t - 1));
+                                                 static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate), tags);
         if (log)
             log->TrackDone(extractor.LastReport());
         if (result < 0) {
