@@ -203,7 +203,7 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
                                                                   m_RetryRead != 0, *this, this, this);
     // An MP3 file gets the track's titles as its tags.
     const int result = extractor->RecordTrack(path, start, end, track, saveMode, waitForDrive, bitrate,
-                                              output::Mp3TagsFor(m_Toc, track - 1));
+                                              TagsFor(track - 1));
     if (m_RipLog)
         m_RipLog->TrackDone(extractor->LastReport());
     m_LastRecordResult = result;
