@@ -251,7 +251,8 @@ QString CRipLog::CueText() const
 {
     const RipDisc& d = m_Disc;
     const TOCInfo& toc = d.Toc;
-    const bool wav = d.SaveMode == SaveWav || d.SaveMode == SaveWavThenMp3;
+    // A FLAC file holds the audio as a WAV file does: other rippers call it WAVE too.
+    const bool wav = d.SaveMode == SaveWav || d.SaveMode == SaveWavThenMp3 || d.SaveMode == SaveFlac;
     QStringList l;
     l << QStringLiteral("REM COMMENT \"%1 %2\"").arg(d.Program, d.Version);
     if (!d.Catalog.isEmpty())

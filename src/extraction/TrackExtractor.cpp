@@ -1,5 +1,8 @@
 #include "extraction/TrackExtractor.h"
 
+#include "extraction/AlbumGain.h"
+#include "extraction/EncodeJob.h"
+#include "extraction/EncoderPool.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -56,6 +59,8 @@ const StatusLine kStatusLines[] = {
     {kRecordError, "Record stopped because an error occured"},
     {kRecordMp3EncodeFailed, "Record stopped because a MP3-transformation error occured"},
     {kRecordMp3CloseFailed, "Record stopped because a can't close MP3"},
+    {kRecordFlacEncodeFailed, "Record stopped because a FLAC encoding error occured"},
+    {kRecordFlacCloseFailed, "Record stopped because a can't close FLAC"},
 };
 
 } // namespace
@@ -128,7 +133,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     const CRipChecksums fresh = m_Report.WholeTrack
         ? CRipChecksums(m_Report.Blocks, FirstAudioTrack(m_Toc, track - 1), LastAudioTrack(m_Toc, track - 1))
         : CRipChecksums();
-    const bool wav = saveMode != SaveMp3;
+    const bool encoded = EncodedWhileRead(saveMode);
+    const bool wav = !encoded;
     CWrittenChecksums sums(fresh, wav && silence.trimEnd, silence.threshold);
     if (wav)
         writer.SetDataTap([&sums](const unsigned char* data, size_t bytes) { sums.Add(data, bytes); });
@@ -147,12 +153,16 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         return kRecordTestReadFailed;
     }
 
-    if (saveMode == SaveMp3) {
-        if (!encoder.OpenStream(path, static_cast<uint32_t>(sectorsPerRead * kSectorBytes), bitrate)) {
-            platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't initialize MP3: %s", track,
-                              encoder.ErrorText().toUtf8().constData());
+    m_PoolJob = 0;
+    std::unique_ptr<CEncodeJob> job;
+    if (encoded) {
+        job = std::make_unique<CEncodeJob>(EncodeSettings::FromProfile(saveMode, bitrate, tags), track);
+        const int opened = job->Open(path, endPosition - position, static_cast<uint32_t>(sectorsPerRead * kSectorBytes));
+        if (opened != 0) {
+            platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't initialize %s: %s", track,
+                              job->Flac() ? "FLAC" : "MP3", job->ErrorText().toUtf8().constData());
             m_Device.SetAudioReadMode(m_Dev, false);
-            return kRecordMp3InitFailed;
+            return opened;
         }
     } else if (writer.Open(path, endPosition - position) != 0) {
         platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't create WAV-file", track);
@@ -169,8 +179,11 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         WaitTicks(static_cast<uint32_t>(seconds) * 1000);
         progress->SetStatusText(QString());
     }
-    if (saveMode == SaveMp3)
-        progress->SetTargetText(encoder.Mp3Path());
+    const QString encodedPath = job ? job->Path() : QString();
+    if (encoded)
+        progress->SetTargetText(encodedPath);
+    if (encoded && m_Pool)
+        m_PoolJob = m_Pool->Add(std::move(job));
     progress->StartClock();
     status = 0;
 
@@ -183,10 +196,12 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
             for (ReadFailure& f : m_Report.Failures)
                 f.Cleared = f.Cleared || f.Lba == readAddress;
             m_Report.ReadBytes += bytes;
-            if (saveMode == SaveMp3)
+            if (encoded)
                 sums.Add(m_ReadBuffer, bytes);
-            if (saveMode == SaveMp3)
-                status = encoder.EncodeBlock(m_ReadBuffer, bytes) ? 1 : kRecordMp3EncodeFailed;
+            if (m_PoolJob)
+                status = m_Pool->Push(m_PoolJob, m_ReadBuffer, bytes, [progress] { return progress->PollCancel(); });
+            else if (encoded)
+                status = job->Encode(m_ReadBuffer, bytes);
             else
                 status = writer.Write(m_ReadBuffer, bytes) == 0 ? 0 : kRecordError;
             progress->UpdateProgress(position - startFrames);
@@ -227,16 +242,21 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     const float speed = progress->Speed();
     m_Windows.DestroyProgress(progress);
 
-    if (saveMode == SaveMp3) {
-        if (status < 0) {
-            encoder.CloseStream();
-            QFile::remove(encoder.Mp3Path());
-        } else if (encoder.CloseStream()) {
+    if (m_PoolJob) {
+        // The workers finish the file; the report goes with it below.
+        if (status < 0)
+            m_Pool->Cancel(m_PoolJob);
+        else
             status = 1;
-            TagMp3(encoder.Mp3Path(), encoder, tags);
+    } else if (encoded) {
+        if (status < 0) {
+            job->Abandon();
         } else {
-            QFile::remove(encoder.Mp3Path());
-            status = kRecordMp3CloseFailed;
+            status = job->Finish();
+            if (!job->TagProblem().isEmpty())
+                platform::TraceTo(m_Trace, "%s", job->TagProblem().toUtf8().constData());
+            if (status == 1 && m_Album)
+                m_Album->Add(job->Path(), job->TakeMeter());
         }
     } else {
         // A file that could not be finished is not a recording: it goes too.
@@ -248,7 +268,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     if (status == 0 || status == 1) {
         m_Report.Finished = true;
-        m_Report.Path = saveMode == SaveMp3 ? encoder.Mp3Path() : path;
+        m_Report.Path = encoded ? encodedPath : path;
         const uint64_t held = wav ? writer.DataBytes() : sums.Bytes();
         CRipChecksums final;
         if (sums.SumsOf(held, final)) {
@@ -264,21 +284,31 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         }
         if (readErrorCount > 0)
             platform::TraceTo(m_Trace,
-                              status == 0 ? "*** Please check the recorded WAVE file 'cause I detected %i possible "
-                                            "reading error(s) (which may be corrected automatically)."
-                                          : "*** Please check the recorded MP3 file 'cause I detected %i possible "
-                                            "reading error(s) (which may be corrected automatically).",
-                              readErrorCount);
+                              "*** Please check the recorded %s file 'cause I detected %i possible "
+                              "reading error(s) (which may be corrected automatically).",
+                              status == 0 ? "WAVE" : saveMode == SaveFlac ? "FLAC" : "MP3", readErrorCount);
         if (status == 0)
             platform::TraceTo(m_Trace, "Record successfully in %1.0f s, speed: %4.1f KBytes/s", elapsed,
                               static_cast<double>(speed));
+        else if (m_PoolJob)
+            platform::TraceTo(m_Trace, "Reading successfully in %1.0f s, speed: %4.1f KBytes/s; the %s encoding goes on",
+                              elapsed, static_cast<double>(speed), saveMode == SaveFlac ? "FLAC" : "MP3");
         else
-            platform::TraceTo(m_Trace, "Reading and MP3-transformation successfully in %1.0f s, speed: %4.1f KBytes/s",
+            platform::TraceTo(m_Trace, saveMode == SaveFlac
+                                           ? "Reading and FLAC encoding successfully in %1.0f s, speed: %4.1f KBytes/s"
+                                           : "Reading and MP3-transformation successfully in %1.0f s, speed: %4.1f KBytes/s",
                               elapsed, static_cast<double>(speed));
     } else {
         for (const StatusLine& s : kStatusLines)
             if (s.status == status)
                 platform::TraceTo(m_Trace, "%s", s.line);
+    }
+    if (m_PoolJob) {
+        if (status < 0)
+            return status;
+        m_Pool->EndInput(m_PoolJob, m_Report);
+        m_Report.Finished = false;   // until the workers have finished the file
+        return readErrorCount;
     }
     if (status < 0)
         return status;

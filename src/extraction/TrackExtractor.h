@@ -25,7 +25,13 @@ class IDocumentTitle;
 
 namespace extraction {
 
-enum SaveMode : uint8_t { SaveWav = 0, SaveMp3 = 1, SaveWavThenMp3 = 2, SaveWavThenMp3DeleteWav = 3 };
+class CAlbumGain;
+class CEncoderPool;
+
+enum SaveMode : uint8_t { SaveWav = 0, SaveMp3 = 1, SaveWavThenMp3 = 2, SaveWavThenMp3DeleteWav = 3, SaveFlac = 4 };
+constexpr int kLastSaveMode = SaveFlac;
+// The modes whose file is encoded while the track is read.
+inline bool EncodedWhileRead(int mode) { return mode == SaveMp3 || mode == SaveFlac; }
 
 // Result codes of RecordTrack (0 or more: success, the number of possible
 // reading errors).
@@ -38,6 +44,9 @@ enum RecordResult {
     kRecordMp3InitFailed = -102,
     kRecordMp3EncodeFailed = -103,
     kRecordMp3CloseFailed = -104,
+    kRecordFlacInitFailed = -105,
+    kRecordFlacEncodeFailed = -106,
+    kRecordFlacCloseFailed = -107,
 };
 
 constexpr int kMaxSectorsPerRead = 27;
@@ -72,7 +81,7 @@ struct ReadFailure {
 // read, and the checksums of the audio the file holds.
 struct TrackReport {
     uint8_t Track = 0;
-    QString Path;                 // the file that holds the audio (the MP3 in MP3 mode)
+    QString Path;                 // the file that holds the audio (the MP3 or FLAC file in those modes)
     uint32_t FirstLba = 0;        // the range read
     uint32_t Blocks = 0;
     bool WholeTrack = false;      // the range is the whole track
@@ -115,6 +124,16 @@ public:
     // The last RecordTrack's report (reset at each call).
     const TrackReport& LastReport() const { return m_Report; }
 
+    // With a pool, the MP3 and FLAC modes hand the audio to its workers:
+    // RecordTrack returns once the track is read, and the pool's result
+    // (with the report) tells how the encoding ended. LastPoolJob() is the
+    // job of the last such RecordTrack (0: none).
+    void SetEncoderPool(CEncoderPool* pool) { m_Pool = pool; }
+    // With an album, each MP3 or FLAC file encoded here joins it for the
+    // album's ReplayGain (the pool's callers add theirs).
+    void SetAlbumGain(CAlbumGain* album) { m_Album = album; }
+    int LastPoolJob() const { return m_PoolJob; }
+
 private:
     void SetTitle(const QString& text);
     void ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate, CMp3Encoder& encoder,
@@ -129,6 +148,9 @@ private:
     platform::ITraceSink* m_Trace;
     output::IDocumentTitle* m_Title;
     TrackReport m_Report;
+    CEncoderPool* m_Pool = nullptr;
+    CAlbumGain* m_Album = nullptr;
+    int m_PoolJob = 0;
     alignas(16) uint8_t m_ReadBuffer[kReadBufferBytes];
 };
 

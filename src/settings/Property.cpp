@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "settings/Property.h"
 
 #include <QDialogButtonBox>
@@ -33,6 +35,8 @@ CProperty::CProperty(const QString& caption, QWidget* parent)
     m_PageSave.m_strBitrate = QString::asprintf("%i", m_Settings.ReadInt(SID_MP3_BITRATE));
     m_PageSave.m_SaveMode = settings::SaveMode.Read(p);
     m_PageSave.m_WriteLog = settings::WriteLogAndCue.Read(p);
+    m_PageSave.m_FlacLevel = std::clamp(settings::FlacLevel.Read(p), 0, 8);
+    m_PageSave.m_ReplayGain = settings::WriteReplayGain.Read(p) != 0 ? 1 : 0;
 
     m_PageRead.m_BlocksPerRead = uint8_t(m_Settings.ReadInt(SID_SECTORS_PER_READ));
     m_PageRead.m_StartDrive = m_Settings.ReadInt(SID_START_DRIVE);

@@ -39,6 +39,7 @@ constexpr ModeButton kModeButtons[] = {
     {1, IDC_RADIO_SAVE_MP3, "Save as MP3"},
     {2, IDC_RADIO_SAVE_WAV_MP3, "Save as WAV, then encode MP3"},
     {3, IDC_RADIO_SAVE_WAV_MP3_DELETE, "Save as WAV, then encode MP3, then delete WAV"},
+    {settings::kSaveModeFlac, IDC_RADIO_SAVE_FLAC, "Save as FLAC"},
 };
 
 // "Wave-file|*.wav|| " -> "Wave-file (*.wav)"; pairs end at an empty name.
@@ -91,7 +92,7 @@ CSaveFileDialog::CSaveFileDialog(bool openFileDialog, const QString& defaultExt,
     CSettingsStore settings;
     m_nSaveMode = settings::SaveMode.Read();
     // A mode the program does not know is recorded as WAV.
-    if (m_nSaveMode < 0 || m_nSaveMode > 3)
+    if (m_nSaveMode < 0 || m_nSaveMode > settings::kSaveModeFlac)
         m_nSaveMode = 0;
     m_strBitrate = QString::asprintf("%i", settings.ReadInt(SID_MP3_BITRATE));
 
@@ -146,7 +147,7 @@ void CSaveFileDialog::OnInitDialog()
     }
 
     setWindowIcon(LoadIconResource(IDR_MAINFRAME));
-    m_bitrates->setEnabled(m_nSaveMode > 0);
+    m_bitrates->setEnabled(settings::SaveModeTakesBitrate(m_nSaveMode));
     m_bitrates->addItems(Bitrates());
     UpdateData(false);
     connect(m_bitrates, &QComboBox::activated, this, [this] { OnSelChangeBitrate(); });
@@ -172,7 +173,7 @@ void CSaveFileDialog::UpdateData(bool save)
 void CSaveFileDialog::OnSaveMode()
 {
     UpdateData(true);
-    m_bitrates->setEnabled(m_nSaveMode > 0);
+    m_bitrates->setEnabled(settings::SaveModeTakesBitrate(m_nSaveMode));
     UpdateData(false);
 }
 

@@ -19,6 +19,7 @@ constexpr int IDC_RADIO_SAVE_WAV = 1212;
 constexpr int IDC_RADIO_SAVE_MP3 = 1216;
 constexpr int IDC_RADIO_SAVE_WAV_MP3 = 1213;
 constexpr int IDC_RADIO_SAVE_WAV_MP3_DELETE = 1215;
+constexpr int IDC_RADIO_SAVE_FLAC = 1271;
 
 // Option flags of the constructor.
 constexpr unsigned OFN_OVERWRITEPROMPT = 0x00000002;

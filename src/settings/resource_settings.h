@@ -22,6 +22,9 @@ constexpr int IDC_SAVE_MODE_MP3 = 1217;
 constexpr int IDC_SAVE_MODE_WAV_MP3 = 1218;
 constexpr int IDC_SAVE_MODE_WAV_MP3_DELETE = 1219;
 constexpr int IDC_SAVE_WRITE_LOG = 1250;
+constexpr int IDC_SAVE_MODE_FLAC = 1272;
+constexpr int IDC_SAVE_FLAC_LEVEL = 1273;
+constexpr int IDC_SAVE_REPLAYGAIN = 1274;
 
 // Dialog 105: Play
 constexpr int IDC_PLAY_FIRST_BLOCKS = 1066;

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "extraction/AlbumGain.h"
 #include "extraction/RipLog.h"
 #include "extraction/TrackExtractor.h"
 #include "output/Mp3Progress.h"
@@ -223,6 +224,7 @@ public:
     TOCInfo m_Toc;              // entries start with cleared addresses
     std::unique_ptr<extraction::CRipLog> m_RipLog;   // while several tracks are recorded
     std::unique_ptr<CTitleLookup> m_TitleLookup;     // the MusicBrainz titles of the disc in the list
+    extraction::CAlbumGain* m_AlbumGain = nullptr;   // the same, for the album's ReplayGain
     int m_LastRecordResult = 0;  // RecordTrack's last result code
     int m_EntryCount = 0;
     int m_SelectedTrack = -1;

@@ -12,6 +12,7 @@
 #include "app/KalvoDoc.h"
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
+#include "output/FlacEncoder.h"
 #include "output/Id3Tags.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"
@@ -112,7 +113,7 @@ void CKalvoView::OnButtonRecord()
     // 9. The MP3 modes need the encoder library.
     const uint8_t saveMode = static_cast<uint8_t>(dlg.m_nSaveMode);
     CMp3Encoder encoder;
-    if (saveMode >= extraction::SaveMp3 && !encoder.LoadEncoder(true)) {
+    if (settings::SaveModeTakesBitrate(saveMode) && !encoder.LoadEncoder(true)) {
         Trace("Can't save a MP3-file because the BLADEENC.DLL is missing.");
         return;
     }
@@ -121,8 +122,12 @@ void CKalvoView::OnButtonRecord()
     const QString path = dlg.GetPathName();
     const uint16_t bitrate = BitrateOf(dlg.m_strBitrate);
 
+    // A FLAC recording asks about its own file.
+    const auto target = [saveMode](const QString& wav) {
+        return saveMode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(wav) : wav;
+    };
     if (!m_MultiSelect) {
-        if (!MayWrite(path))
+        if (!MayWrite(target(path)))
             return;
         RecordTrack(path, m_RecordStart, m_RecordEnd, static_cast<uint8_t>(m_SelectedTrack + 1), saveMode,
                     waitForDrive, bitrate);
@@ -133,6 +138,8 @@ void CKalvoView::OnButtonRecord()
     // and the rip log and cue sheet beside them.
     const QString folder = naming::FolderOfChosenPath(path);
     m_RipLog = BeginRipLog(device, folder, saveMode);
+    extraction::CAlbumGain album;
+    m_AlbumGain = &album;
     for (int i = 0; m_lstTOC && i < m_lstTOC->topLevelItemCount() && i < m_EntryCount; ++i) {
         if (!m_lstTOC->topLevelItem(i)->isSelected())
             continue;
@@ -142,11 +149,12 @@ void CKalvoView::OnButtonRecord()
             Trace("Skipping record track# %02i, because the path is too long for the system", i + 1);
             continue;
         }
-        if (!MayWrite(trackPath))
+        if (!MayWrite(target(trackPath)))
             continue;
         status = m_Device.TestUnitReady(device);
         if (status != 1) {
             m_Device.ShowAspiError(status, "KalvoView", "OnButtonRecord", "TestUnitReady");
+            m_AlbumGain = nullptr;
             EndRipLog();
             return;
         }
@@ -160,6 +168,10 @@ void CKalvoView::OnButtonRecord()
         waitForDrive = waitForDrive &&
                        (saveMode == extraction::SaveWavThenMp3 || saveMode == extraction::SaveWavThenMp3DeleteWav);
     }
+    m_AlbumGain = nullptr;
+    if (album.Tracks() > 1)
+        for (const QString& f : album.Write())
+            Trace("Can't write the album's ReplayGain into %s", f.toUtf8().constData());
     EndRipLog();
 }
 
@@ -201,6 +213,7 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
     // The loop's 63504-byte buffer lives on the heap, not on this stack.
     auto extractor = std::make_unique<extraction::CTrackExtractor>(m_Device, m_pDoc->m_SelectedDevice, m_Toc,
                                                                   m_RetryRead != 0, *this, this, this);
+    extractor->SetAlbumGain(m_AlbumGain);
     // An MP3 file gets the track's titles as its tags.
     const int result = extractor->RecordTrack(path, start, end, track, saveMode, waitForDrive, bitrate,
                                               TagsFor(track - 1));

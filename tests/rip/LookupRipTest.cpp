@@ -191,7 +191,7 @@ QStringList Tags(const QString& path)
     QStringList tags = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     for (QString& t : tags)
         t.remove(QRegularExpression("^TAG:"));
-    tags = tags.filter(QRegularExpression("^(?!encoder=)"));
+    tags = tags.filter(QRegularExpression("^(?!encoder=|REPLAYGAIN_)"));   // those have tests of their own
     tags.sort();
     return tags;
 }

@@ -63,6 +63,7 @@ TEST_F(SaveFileDialogTest, OpensFromTheProfileWithTheListInOrder)
         {IDC_RADIO_SAVE_MP3, "Save as MP3"},
         {IDC_RADIO_SAVE_WAV_MP3, "Save as WAV, then encode MP3"},
         {IDC_RADIO_SAVE_WAV_MP3_DELETE, "Save as WAV, then encode MP3, then delete WAV"},
+        {IDC_RADIO_SAVE_FLAC, "Save as FLAC"},
     };
     for (const auto& r : radios) {
         ASSERT_NE(Radio(*d, r.id), nullptr) << r.id;
@@ -96,6 +97,7 @@ TEST_F(SaveFileDialogTest, StoredValuesChoicesAndTheUntouchedProfile)
         {1, 160, IDC_RADIO_SAVE_MP3, true, 5},
         {2, 320, IDC_RADIO_SAVE_WAV_MP3, true, 9},
         {3, 100, IDC_RADIO_SAVE_WAV_MP3_DELETE, true, -1},   // not in the list: nothing selected
+        {4, 160, IDC_RADIO_SAVE_FLAC, false, 5},             // FLAC takes no bit rate
         {9, 64, IDC_RADIO_SAVE_WAV, false, 0},               // a mode the program does not know: WAV
     };
     for (const Case& c : cases) {

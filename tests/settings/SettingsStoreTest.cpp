@@ -192,6 +192,7 @@ const Row kDocumentedSettings[] = {
     {"CD-ROM", "HAN", "255"}, {"CD-ROM", "TargetN", "255"}, {"CD-ROM", "LUN", "255"},
     {"CD-ROM", "VendorID", ""}, {"CD-ROM", "ProductID", ""}, {"CD-ROM", "ProductVer", ""},
     {"File", "WriteLogAndCue", "1"},
+    {"File", "FlacLevel", "5"}, {"File", "WriteReplayGain", "1"}, {"File", "EncoderThreads", "0"},
 };
 
 TEST(SettingsTable, EveryDocumentedRowWithItsDefault)

@@ -2,6 +2,8 @@
 // single-track selection, the overwrite questions, several tracks with
 // Cancel and Cancel All, the ranges of several tracks, the spin-up waits,
 // the bit rate, and the failures before anything is recorded.
+#include <QProcess>
+
 #include "view/RecordFixture.h"
 
 #include "output/Mp3Encoder.h"
@@ -320,3 +322,30 @@ TEST_F(RecordCommand, NothingIsRecordedWhenTheCommandStopsEarly)
 }
 
 } // namespace
+
+// "Save as FLAC" of two rows: FLAC files beside each other that decode to
+// the disc's audio, with track and album ReplayGain.
+TEST_F(RecordCommand, SaveAsFlacWritesFlacFilesOfTheTracksAudio)
+{
+    SelectRows({0, 1});
+    PressF12({.mode = 4});
+    for (int track = 1; track <= 2; ++track) {
+        SCOPED_TRACE(track);
+        const QString flac = Path(qPrintable(QString::asprintf("KALVO%02i.flac", track)));
+        ASSERT_TRUE(QFile::exists(flac));
+        EXPECT_FALSE(QFile::exists(Path(qPrintable(QString::asprintf("KALVO%02i.wav", track)))));
+        QProcess p;
+        p.start("flac", {"-d", "-s", "-c", "--force-raw-format", "--endian=little", "--sign=signed", flac});
+        p.waitForFinished(30000);
+        const QByteArray audio = p.readAllStandardOutput();
+        EXPECT_EQ(audio, ImageBytes(track, 0, static_cast<uint32_t>(audio.size() / 2352)));
+        EXPECT_GT(audio.size(), 0);
+        QProcess tags;
+        tags.start("metaflac", {"--show-tag=REPLAYGAIN_ALBUM_GAIN", "--show-tag=TRACKNUMBER", flac});
+        tags.waitForFinished(30000);
+        const QByteArray shown = tags.readAllStandardOutput();
+        EXPECT_TRUE(shown.contains("REPLAYGAIN_ALBUM_GAIN=")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QByteArray("TRACKNUMBER=") + QByteArray::number(track))) << shown.toStdString();
+    }
+    EXPECT_FALSE(Trace().filter("Reading and FLAC encoding successfully").isEmpty());
+}

@@ -125,7 +125,7 @@ protected:
             auto& dlg = dynamic_cast<CSaveFileDialog&>(d);
             proposal = dlg.selectedFiles().value(0);
             static const int kRadios[] = {IDC_RADIO_SAVE_WAV, IDC_RADIO_SAVE_MP3, IDC_RADIO_SAVE_WAV_MP3,
-                                          IDC_RADIO_SAVE_WAV_MP3_DELETE};
+                                          IDC_RADIO_SAVE_WAV_MP3_DELETE, IDC_RADIO_SAVE_FLAC};
             static_cast<QAbstractButton*>(GetDlgItem(&dlg, kRadios[a.mode]))->click();
             if (a.chooseBitrate) {
                 auto* list = GetDlgItemAs<QComboBox>(&dlg, IDC_BITRATE_LIST);

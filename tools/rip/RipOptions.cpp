@@ -7,19 +7,21 @@
 const char* const kRipUsage =
     "Usage: kalvo-rip --list\n"
     "       kalvo-rip [--drive D | --image FILE.cue] [--tracks 1,3-5 | all]\n"
-    "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete] [--bitrate N]\n"
+    "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete|flac] [--bitrate N]\n"
     "                 [--out FOLDER] [--offline] [--release N] [--store-titles]\n"
     "                 [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
     "\n"
-    "Records audio tracks of a CD to WAV or MP3 files, as KALVO's Record command does.\n"
+    "Records audio tracks of a CD to WAV, MP3 or FLAC files, as KALVO's Record command does.\n"
     "\n"
     "  --list            show the CD-ROM drives with their letters, read modes and discs\n"
     "  --drive D         record from drive D (default: the first CD-ROM drive)\n"
     "  --image FILE.cue  record from a disc image through a virtual drive (this run only)\n"
     "  --tracks LIST     the tracks to record: numbers and ranges (1,3-5) or all (default)\n"
-    "  --mode MODE       wav, mp3 (encoded while reading), wav-then-mp3, or\n"
-    "                    wav-then-mp3-delete (default: the Options' save mode)\n"
+    "  --mode MODE       wav, mp3 (encoded while reading), wav-then-mp3,\n"
+    "                    wav-then-mp3-delete, or flac (encoded while reading, at\n"
+    "                    the Options' FLAC level, FlacLevel=0-8, default 5)\n"
+    "                    (default: the Options' save mode)\n"
     "  --bitrate N       MP3 bit rate in kbit/s: 64 80 96 112 128 160 192 224 256 320\n"
     "                    (default: the Options' bit rate)\n"
     "  --out FOLDER      where the files go (default: the Options' save path)\n"
@@ -48,6 +50,10 @@ const char* const kRipUsage =
     "track, what the AccurateRip database says of its checksums (the response\n"
     "is kept in ~/.cache/BRELLWICK/accuraterip/). [Lookup] Enabled=0 in the\n"
     "profile turns every lookup off, as --offline does for one run.\n"
+    "In the mp3 and flac modes, several tracks are encoded on worker threads,\n"
+    "one per core this process may use (EncoderThreads=N sets another count),\n"
+    "while the drive reads the next tracks; MP3 and FLAC files get ReplayGain\n"
+    "tags of the track and the album (WriteReplayGain=0 turns them off).\n"
     "Existing files are never overwritten. The table of contents is printed first;\n"
     "a terminal shows a progress bar, a pipe gets one line per track.\n"
     "Exit status: 0 when every asked track was written, 1 on a failure (nothing\n"
@@ -60,7 +66,7 @@ struct ModeName {
     const char* name;
     int mode;
 };
-const ModeName kModes[] = {{"wav", 0}, {"mp3", 1}, {"wav-then-mp3", 2}, {"wav-then-mp3-delete", 3}};
+const ModeName kModes[] = {{"wav", 0}, {"mp3", 1}, {"wav-then-mp3", 2}, {"wav-then-mp3-delete", 3}, {"flac", 4}};
 const int kBitrates[] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 
 } // namespace
@@ -140,13 +146,13 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
                 return error;
         } else if (arg == "--mode") {
             if (!value(v))
-                return "--mode needs wav, mp3, wav-then-mp3 or wav-then-mp3-delete";
+                return "--mode needs wav, mp3, wav-then-mp3, wav-then-mp3-delete or flac";
             options.mode = -1;
             for (const ModeName& m : kModes)
                 if (v == QLatin1String(m.name))
                     options.mode = m.mode;
             if (options.mode < 0)
-                return QStringLiteral("--mode: \"%1\" is not wav, mp3, wav-then-mp3 or wav-then-mp3-delete").arg(v);
+                return QStringLiteral("--mode: \"%1\" is not wav, mp3, wav-then-mp3, wav-then-mp3-delete or flac").arg(v);
         } else if (arg == "--bitrate") {
             if (!value(v))
                 return "--bitrate needs a number";

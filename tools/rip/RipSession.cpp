@@ -8,12 +8,15 @@
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
 #include "discinfo/MusicBrainzTitles.h"
+#include "extraction/AlbumGain.h"
+#include "extraction/EncoderPool.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
 #include "lookup/LookupSwitch.h"
 #include "lookup/MusicBrainzLookup.h"
 #include "naming/FileNames.h"
+#include "output/FlacEncoder.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
 #include "scsi/AspiBinding.h"
@@ -26,6 +29,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -44,6 +48,9 @@ const ResultText kResultTexts[] = {
     {extraction::kRecordMp3InitFailed, "can't start the MP3 encoder"},
     {extraction::kRecordMp3EncodeFailed, "MP3 encoding failed"},
     {extraction::kRecordMp3CloseFailed, "can't close the MP3 file"},
+    {extraction::kRecordFlacInitFailed, "can't start the FLAC encoder"},
+    {extraction::kRecordFlacEncodeFailed, "FLAC encoding failed"},
+    {extraction::kRecordFlacCloseFailed, "can't close the FLAC file"},
 };
 
 QString ReadModeName(const CdRomDevice& d)
@@ -262,11 +269,12 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     if (::access(folder.toUtf8().constData(), W_OK) != 0)
         return Fail(QStringLiteral("can't write into %1").arg(folder));
 
-    const int mode = m_Options.mode >= 0 ? m_Options.mode : std::clamp(settings::SaveMode.Read(), 0, 3);
+    const int mode = m_Options.mode >= 0 ? m_Options.mode : std::clamp(settings::SaveMode.Read(), 0, settings::kSaveModeFlac);
     const int bitrate = m_Options.bitrate > 0 ? m_Options.bitrate : settings::MP3Bitrate.Read();
     const int namingMode = settings::FilenameMode.Read();
     const QString defaultName = settings::DefaultSaveName.Read();
     const bool startDrive = settings::StartDrive.Read() != 0;
+    const bool encoded = extraction::EncodedWhileRead(mode);
 
     // Several tracks: the rip log and the cue sheet, which never replace a file either.
     std::unique_ptr<extraction::CRipLog> log;
@@ -278,9 +286,14 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         if (!log)
             return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(existing));
     }
+    // The reports go into the log in the order of the tracks, whenever their encoding ends.
+    std::map<int, extraction::TrackReport> reports;
     auto endLog = [&] {
         if (!log)
             return 0;
+        for (int t : tracks)
+            if (reports.count(t))
+                log->TrackDone(reports[t]);
         QString why;
         if (log->EndDisc(&why) != 0)
             return Fail(why);
@@ -289,21 +302,75 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         std::fflush(stdout);
         return 0;
     };
+    auto resultText = [](int result) {
+        QString text = QStringLiteral("failed");
+        for (const ResultText& r : kResultTexts)
+            if (r.result == result)
+                text = r.text;
+        return text;
+    };
 
     extraction::CTrackExtractor extractor(m_Device, dev, m_Toc, settings::EnableRetryRead.Read() != 0, m_Windows,
                                           &m_Trace, nullptr);
-    bool first = true;
+    // Several tracks to MP3 or FLAC: the encoders work on every core while the drive reads on.
+    std::unique_ptr<extraction::CEncoderPool> pool;
+    if (encoded && tracks.size() > 1)
+        pool = std::make_unique<extraction::CEncoderPool>(extraction::EncoderWorkers(settings::EncoderThreads.Read()));
+    extraction::CAlbumGain album;
+    if (tracks.size() > 1)
+        extractor.SetAlbumGain(&album);
+    extractor.SetEncoderPool(pool.get());
+    m_Windows.SetEncoderPool(pool.get());
+
+    struct Pending {
+        int track;
+        int readErrors;
+    };
+    std::map<int, Pending> pending;   // by pool job
+    QString failure;                  // the first track that failed, and why
     int tracksWritten = 0;
+    auto written = [&](int t, const QString& file, int readErrors) {
+        ++tracksWritten;
+        std::printf("Track %02i -> %s%s\n", t, file.toUtf8().constData(),
+                    readErrors > 0 ? qPrintable(QStringLiteral(" (%1 possible reading errors)").arg(readErrors)) : "");
+        std::fflush(stdout);
+    };
+    auto collect = [&] {
+        for (extraction::CEncoderPool::Result& r : pool->TakeFinished()) {
+            const Pending p = pending[r.Id];
+            pending.erase(r.Id);
+            reports[p.track] = r.Report;
+            if (!r.Job->TagProblem().isEmpty())
+                platform::TraceTo(&m_Trace, "%s", r.Job->TagProblem().toUtf8().constData());
+            if (r.Status == 1) {
+                album.Add(r.Job->Path(), r.Job->TakeMeter());
+                written(p.track, r.Job->Path(), p.readErrors);
+            } else if (failure.isEmpty()) {
+                const QString why = r.Job->ErrorText().isEmpty() ? resultText(r.Status) : r.Job->ErrorText();
+                failure = QStringLiteral("track %1: %2").arg(p.track).arg(why);
+            }
+        }
+    };
+
+    bool first = true;
     for (int t : tracks) {
         const QString path = naming::BuildTrackPath(folder, naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
-        if (path.isEmpty())
-            return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(t));
+        if (path.isEmpty()) {
+            failure = QStringLiteral("the path of track %1 is too long for the system").arg(t);
+            break;
+        }
         const QString mp3 = CMp3Encoder::Mp3PathFor(path);
-        for (const QString& target : {mode == extraction::SaveMp3 ? QString() : path, mode > 0 ? mp3 : QString()})
-            if (!target.isEmpty() && QFileInfo::exists(target))
-                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(target));
+        const QString target = mode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(path) : mp3;
+        QString exists;
+        for (const QString& f : {encoded ? QString() : path, mode > 0 ? target : QString()})
+            if (!f.isEmpty() && QFileInfo::exists(f))
+                exists = f;
+        if (!exists.isEmpty()) {
+            failure = QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(exists);
+            break;
+        }
 
-        const bool wait = startDrive && (first || mode >= extraction::SaveWavThenMp3);
+        const bool wait = startDrive && (first || mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav);
         first = false;
         const MSF end = m_Toc.Entries[t - 1].Length;
         output::Mp3Tags tags = output::Mp3TagsFor(m_Toc, t - 1);
@@ -311,31 +378,53 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             AddMusicBrainzTags(tags, *m_Release, tags.Track - 1, m_DiscId);
         const int result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t),
                                                  static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate), tags);
-        if (log)
-            log->TrackDone(extractor.LastReport());
+        if (pool && extractor.LastPoolJob() != 0 && result >= 0) {
+            pending[extractor.LastPoolJob()] = {t, result};
+            collect();
+            continue;
+        }
+        reports[t] = extractor.LastReport();
         if (result < 0) {
-            // A log of a rip that wrote nothing would only stand in the way of the next try.
-            if (tracksWritten > 0)
-                endLog();
-            QString text = QStringLiteral("failed");
-            for (const ResultText& r : kResultTexts)
-                if (r.result == result)
-                    text = r.text;
-            return Fail(QStringLiteral("track %1: %2").arg(t).arg(LastBox(text)));
+            failure = QStringLiteral("track %1: %2").arg(t).arg(LastBox(resultText(result)));
+            break;
         }
-        if (mode >= extraction::SaveWavThenMp3 && !QFileInfo::exists(mp3)) {
-            endLog();   // the WAV file stands
-            return Fail(QStringLiteral("track %1: %2").arg(t).arg(LastBox("the WAV to MP3 conversion failed")));
+        if ((mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav) && !QFileInfo::exists(mp3)) {
+            ++tracksWritten;   // the WAV file stands
+            failure = QStringLiteral("track %1: %2").arg(t).arg(LastBox("the WAV to MP3 conversion failed"));
+            break;
         }
-        const QString written = mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : mp3;
-        ++tracksWritten;
-        std::printf("Track %02i -> %s%s\n", t, written.toUtf8().constData(),
-                    result > 0 ? qPrintable(QStringLiteral(" (%1 possible reading errors)").arg(result)) : "");
-        if (mode == extraction::SaveWavThenMp3)
+        written(t, mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : extractor.LastReport().Path,
+                result);
+        if (mode == extraction::SaveWavThenMp3) {
             std::printf("Track %02i -> %s\n", t, mp3.toUtf8().constData());
-        std::fflush(stdout);
+            std::fflush(stdout);
+        }
     }
-    return endLog();
+
+    if (pool) {
+        // Cancel All (Ctrl+C) stops the encoders too: what they held is removed.
+        if (g_RipInterrupted)
+            pool->CancelAll();
+        while (!pool->Wait(100)) {
+            if (g_RipInterrupted)
+                pool->CancelAll();
+            m_Windows.DrawEncoding();
+            collect();
+        }
+        collect();
+        m_Windows.EndEncoding();
+        if (g_RipInterrupted && failure.isEmpty())
+            failure = resultText(extraction::kRecordCancelAll);
+    }
+    if (failure.isEmpty() && album.Tracks() > 1)
+        for (const QString& f : album.Write())
+            platform::TraceTo(&m_Trace, "Can't write the album's ReplayGain into %s", f.toUtf8().constData());
+    if (failure.isEmpty())
+        return endLog();
+    // A log of a rip that wrote nothing would only stand in the way of the next try.
+    if (tracksWritten > 0)
+        endLog();
+    return Fail(failure);
 }
 
 int CRip::Verify(const CdRomDevice& dev)

@@ -11,6 +11,7 @@
 
 #include "aspi/virtual/CdTextPacks.h"
 #include "aspi/virtual/DiscImage.h"
+#include "aspi/virtual/FlacSource.h"
 #include "aspi/virtual/Frames.h"
 #include "aspi/virtual/VirtualHost.h"
 
@@ -244,14 +245,23 @@ private:
         std::string name = w[1];
         const std::string path = name.empty() || name[0] == '/' ? name : FolderOf(m_path) + name;
         std::string why;
-        m_file = CFileSource::Open(path, &why);
-        if (!m_file)
-            return Error(why);
-        uint64_t bytes = m_file->Size();
+        uint64_t bytes = 0;
         m_fileBase = 0;
-        if (wave && !WaveData(*m_file, name, m_fileBase, bytes, why)) {
-            m_file.reset();
-            return Error(why);
+        // Other rippers name a FLAC file WAVE too: what it holds decides.
+        if (wave && CFlacSource::LooksLikeFlac(path)) {
+            auto flac = CFlacSource::Open(path, name, &why);
+            if (!flac)
+                return Error(why);
+            bytes = flac->Size();
+            m_file = std::move(flac);
+        } else {
+            auto file = CFileSource::Open(path, &why);
+            if (!file)
+                return Error(why);
+            bytes = file->Size();
+            if (wave && !WaveData(*file, name, m_fileBase, bytes, why))
+                return Error(why);
+            m_file = std::move(file);
         }
         m_fileBlocks = static_cast<uint32_t>(std::min<uint64_t>(bytes / kBlockBytes, 0xFFFFFFu));
         if (const uint64_t over = bytes % kBlockBytes)
@@ -408,7 +418,7 @@ private:
     std::shared_ptr<CDiscImage> m_disc;
     std::string m_error;
     int m_line = 0;
-    std::shared_ptr<CFileSource> m_file;
+    std::shared_ptr<const CSectorSource> m_file;
     uint32_t m_fileBlocks = 0;
     uint64_t m_fileBase = 0;     // byte offset of the file's block 0 (a WAVE file's data chunk)
     uint32_t m_fileDisc = 0;     // disc LBA of the file's block 0 (moved on by unstored pregaps)
