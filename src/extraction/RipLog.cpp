@@ -92,6 +92,12 @@ QStringList DiscIdLines(const TOCInfo& toc)
     return l;
 }
 
+lookup::AccurateRipDisc AccurateRipDiscOf(const TOCInfo& toc)
+{
+    const RipDiscIds ids = DiscIds(toc);
+    return {ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId};
+}
+
 RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInfo& toc, uint8_t saveMode)
 {
     RipDisc d;
@@ -155,10 +161,9 @@ void CRipLog::BeginDisc(const QString& folder, const QString& defaultName, const
 
 void CRipLog::StartLookups()
 {
-    const RipDiscIds ids = DiscIds(m_Disc.Toc);
-    if (ids.AudioTracks > 0)
-        m_AccurateRip = std::make_shared<lookup::CAccurateRipLookup>(
-            lookup::AccurateRipDisc{ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId});
+    const lookup::AccurateRipDisc disc = AccurateRipDiscOf(m_Disc.Toc);
+    if (disc.AudioTracks > 0)
+        m_AccurateRip = std::make_shared<lookup::CAccurateRipLookup>(disc);
 }
 
 void CRipLog::TrackDone(const TrackReport& report) { m_Tracks.push_back(report); }

@@ -16,6 +16,7 @@
 
 namespace lookup {
 class CAccurateRipLookup;
+struct AccurateRipDisc;
 }
 
 namespace extraction {
@@ -48,6 +49,8 @@ uint32_t LeadOutLba(const TOCInfo& toc);
 // The log's disc id lines: AccurateRip, freedb, MusicBrainz (with its
 // submission address) and CTDB, all from the same table of contents.
 QStringList DiscIdLines(const TOCInfo& toc);
+// The disc as the AccurateRip database names it.
+lookup::AccurateRipDisc AccurateRipDiscOf(const TOCInfo& toc);
 
 // The final line of a log.
 extern const char* const kRipAllClean;

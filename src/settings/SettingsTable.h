@@ -119,6 +119,8 @@ inline constexpr DriveIntSetting DriveCDRTypeAutoDetect{"CDRTypeAutoDetect", 1};
 inline constexpr DriveIntSetting DriveCDRType{"CDRType", 2};
 inline constexpr DriveIntSetting DriveModeType{"ModeType", 0};
 inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
+// the drive's read offset in samples (found with kalvo-rip --find-offset)
+inline constexpr DriveIntSetting DriveReadOffset{"ReadOffset", 0};
 
 // Every fixed-section setting, for listing and tests.
 struct Entry {

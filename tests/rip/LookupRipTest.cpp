@@ -15,6 +15,12 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/MusicBrainzAnswer.h"
 #include "lookup/DiscIds.h"
+#include "lookup/AccurateRipLookup.h"
+#include "extraction/OffsetDetection.h"
+#include "extraction/RipChecksums.h"
+
+#include <QSettings>
+#include <cstring>
 #include "common/TempProfile.h"
 #include "settings/SettingsTable.h"
 
@@ -282,4 +288,97 @@ TEST_F(LookupRipTest, NoReleaseSaysSoAndTheRipGoesOn)
         EXPECT_TRUE(run.out.contains(c.line)) << run.out.toStdString();
         EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"KALVO01.wav"});
     }
+}
+
+namespace {
+
+// A disc of three 700-block tracks whose image is the true audio moved by
+// `offset` samples, as a drive with that read offset gives it: the sample
+// read at p + offset is the true sample p.
+struct ShiftedDisc {
+    static constexpr uint32_t kTrackBlocks = 700;
+    std::vector<uint8_t> truth;
+
+    ShiftedDisc() : truth(size_t(3 * kTrackBlocks) * 2352)
+    {
+        uint32_t x = 12345;
+        for (uint8_t& b : truth)
+            b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+    }
+    QString Write(const QString& folder, int offset) const
+    {
+        const qsizetype samples = qsizetype(truth.size() / 4);
+        QByteArray image(qsizetype(truth.size()), '\0');
+        for (qsizetype q = 0; q < samples; ++q)
+            if (q - offset >= 0 && q - offset < samples)
+                memcpy(image.data() + 4 * q, truth.data() + 4 * (q - offset), 4);
+        QFile bin(folder + "/shifted.bin");
+        if (!bin.open(QIODevice::WriteOnly) || bin.write(image) != image.size())
+            return QString();
+        QFile cue(folder + "/shifted.cue");
+        if (!cue.open(QIODevice::WriteOnly))
+            return QString();
+        cue.write("FILE \"shifted.bin\" BINARY\n"
+                  "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                  "  TRACK 02 AUDIO\n    INDEX 01 00:09:25\n"
+                  "  TRACK 03 AUDIO\n    INDEX 01 00:18:50\n");
+        return cue.fileName();
+    }
+    // The database's record of the true audio.
+    QByteArray Response() const
+    {
+        std::vector<RipTocTrack> toc{{0, true}, {kTrackBlocks, true}, {2 * kTrackBlocks, true}};
+        const RipDiscIds ids = ComputeDiscIds(toc, 3 * kTrackBlocks);
+        std::vector<ArTestEntry> entries;
+        for (int t = 0; t < 3; ++t) {
+            const uint8_t* track = truth.data() + size_t(t) * kTrackBlocks * 2352;
+            CRipChecksums sums(kTrackBlocks, t == 0, t == 2);
+            sums.Add(track, size_t(kTrackBlocks) * 2352);
+            entries.push_back({3, sums.AccurateRipV1(), extraction::Frame450Crc(track + 450 * 2352)});
+        }
+        return ArRecord(ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId, entries);
+    }
+    QByteArray Path() const
+    {
+        std::vector<RipTocTrack> toc{{0, true}, {kTrackBlocks, true}, {2 * kTrackBlocks, true}};
+        const RipDiscIds ids = ComputeDiscIds(toc, 3 * kTrackBlocks);
+        const lookup::AccurateRipDisc disc{ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId};
+        return "/" + lookup::AccurateRipPath(disc).toUtf8();
+    }
+};
+
+} // namespace
+
+TEST_F(LookupRipTest, FindOffsetTellsTheDrivesReadOffset)
+{
+    const ShiftedDisc disc;
+    server.Set(disc.Path(), {200, disc.Response()});
+    for (const int offset : {6, -472, 667}) {
+        SCOPED_TRACE(offset);
+        QTemporaryDir folder;
+        const QString shifted = disc.Write(folder.path(), offset);
+        ASSERT_FALSE(shifted.isEmpty());
+        const RipRun run = Rip({"--image", shifted, "--find-offset", "--save"}, true);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+        const QString sign = offset > 0 ? "+" : "";
+        EXPECT_TRUE(run.out.startsWith(QString("Read offset %1%2: frame 450 matches on 3 of 3 tracks (confidence 3); "
+                                             "the tracks' checksums match\n").arg(sign).arg(offset)))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QString("ReadOffset=%1 stored for drive").arg(offset))) << run.out.toStdString();
+        QSettings stored(profile.Path() + "/BRELLWICK/KALVO.conf", QSettings::IniFormat);
+        std::vector<int> values;   // a DWORD, as the profile keeps every number
+        for (const QString& key : stored.allKeys())
+            if (key.endsWith("/ReadOffset"))
+                values.push_back(static_cast<int>(static_cast<uint32_t>(stored.value(key).toLongLong())));
+        EXPECT_EQ(values, std::vector<int>{offset});
+    }
+
+    // a disc the database does not hold
+    server.Set(disc.Path(), {404, ""});
+    QDir(profile.Path() + "/.cache").removeRecursively();
+    QTemporaryDir folder;
+    const RipRun unknown = Rip({"--image", disc.Write(folder.path(), 6), "--find-offset"}, true);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("can't find the offset without the database: AccurateRip database: this disc is not in it"))
+        << unknown.err.toStdString();
 }

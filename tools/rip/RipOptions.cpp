@@ -11,6 +11,7 @@ const char* const kRipUsage =
     "                 [--out FOLDER] [--offline] [--release N] [--store-titles]\n"
     "                 [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
+    "       kalvo-rip [--drive D | --image FILE.cue] --find-offset [--save]\n"
     "\n"
     "Records audio tracks of a CD to WAV, MP3 or FLAC files, as KALVO's Record command does.\n"
     "\n"
@@ -28,6 +29,12 @@ const char* const kRipUsage =
     "  --verify LOG      read the tracks of a rip log again and compare their\n"
     "                    checksums: each track \"same\" or \"differs\" (with the\n"
     "                    blocks that differ, found against the WAV files)\n"
+    "  --find-offset     find the drive's read offset: the first tracks of a disc\n"
+    "                    the AccurateRip database holds are read and every offset\n"
+    "                    within 5 blocks (2940 samples) either way is tried; the\n"
+    "                    offsets that match are shown with their confidence\n"
+    "  --save            with --find-offset: store the best as the drive's\n"
+    "                    ReadOffset in the profile\n"
     "  --offline         no lookup in the AccurateRip database or MusicBrainz\n"
     "                    (no network request at all; the cache is still read)\n"
     "  --release N       the MusicBrainz release to take the titles from, when it\n"
@@ -115,6 +122,10 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             options.list = true;
         } else if (arg == "--offline") {
             options.offline = true;
+        } else if (arg == "--find-offset") {
+            options.findOffset = true;
+        } else if (arg == "--save") {
+            options.save = true;
         } else if (arg == "--store-titles") {
             options.storeTitles = true;
         } else if (arg == "--release") {
@@ -172,6 +183,8 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             return QStringLiteral("unknown option \"%1\" (kalvo-rip --help shows them)").arg(arg);
         }
     }
+    if (options.save && !options.findOffset)
+        return "--save goes with --find-offset";
     if (options.drive && !options.image.isEmpty())
         return "--drive and --image exclude each other";
     return QString();

@@ -18,6 +18,8 @@ struct RipOptions {
     bool offline = false;        // no lookup reaches the network
     int release = 0;             // 1-based: the MusicBrainz release to take titles from
     bool storeTitles = false;    // keep the looked-up titles in cdplayer.ini
+    bool findOffset = false;     // find the drive's read offset with the AccurateRip database
+    bool save = false;           // with findOffset: store it as the drive's ReadOffset
 };
 
 // Empty on success, else the one line that says what is wrong.

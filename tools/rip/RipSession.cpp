@@ -10,6 +10,8 @@
 #include "discinfo/MusicBrainzTitles.h"
 #include "extraction/AlbumGain.h"
 #include "extraction/EncoderPool.h"
+#include "extraction/OffsetDetection.h"
+#include "lookup/AccurateRipLookup.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
@@ -83,6 +85,7 @@ private:
     void PrintToc() const;
     int RecordTracks(const CdRomDevice& dev);
     int Verify(const CdRomDevice& dev);
+    int FindOffset(const CdRomDevice& dev);
     QString LastBox(const QString& fallback) { const QString t = m_Boxes.TakeLast(); return t.isEmpty() ? fallback : t; }
 
     const RipOptions& m_Options;
@@ -182,7 +185,7 @@ int CRip::ReadDisc(const CdRomDevice& dev)
     TitleSource source = TitleSource::None;
     LookupTitles(m_Toc, text, source);
     m_Boxes.TakeLast();
-    if (source != TitleSource::Database && m_Options.verify.isEmpty())
+    if (source != TitleSource::Database && m_Options.verify.isEmpty() && !m_Options.findOffset)
         if (const int r = LookUpMusicBrainz(source))
             return r;
     platform::TraceTo(&m_Trace, "%s", TitleSourceLine(source));
@@ -446,6 +449,35 @@ int CRip::Verify(const CdRomDevice& dev)
     return allSame ? 0 : 1;
 }
 
+// The disc must be one the database holds; each matching offset gets a line.
+int CRip::FindOffset(const CdRomDevice& dev)
+{
+    const extraction::RipDisc disc = extraction::DescribeRip(QString(), dev, m_Toc, 0);
+    lookup::CAccurateRipLookup database(extraction::AccurateRipDiscOf(disc.Toc));
+    database.Wait();
+    if (database.GetState() != lookup::CAccurateRipLookup::State::Found)
+        return Fail(QStringLiteral("can't find the offset without the database: %1").arg(database.DiscLine()));
+    std::vector<extraction::OffsetMatch> matches;
+    QString why;
+    if (extraction::FindDriveOffset(m_Device, dev, disc.Toc, database.Records(), matches, &why) != 0)
+        return Fail(LastBox(why));
+    m_Boxes.TakeLast();
+    if (matches.empty())
+        return Fail(QStringLiteral("no read offset within %1 samples either way matches the database")
+                        .arg(extraction::kOffsetSearchSamples));
+    for (const extraction::OffsetMatch& m : matches)
+        std::printf("Read offset %s: frame 450 matches on %d of %d tracks (confidence %d); the tracks' checksums %s\n",
+                    extraction::OffsetText(m.Offset).toUtf8().constData(), m.Tracks, m.TracksChecked, m.Confidence,
+                    m.TrackCrcsMatch ? "match" : "do not match");
+    if (m_Options.save) {
+        const extraction::OffsetMatch& best = matches.front();
+        settings::DriveReadOffset.Write(DriveSection(dev.m_HA, dev.m_Target, dev.m_LUN), best.Offset);
+        std::printf("ReadOffset=%d stored for drive %c:\n", best.Offset, dev.m_DriveLetter);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 int CRip::Run()
 {
     platform::ScopedMessageBoxHandler boxes(m_Boxes);
@@ -467,6 +499,8 @@ int CRip::Run()
         return r;
     if (!m_Options.verify.isEmpty())
         return Verify(*dev);
+    if (m_Options.findOffset)
+        return FindOffset(*dev);
     PrintToc();
     return RecordTracks(*dev);
 }
