@@ -214,6 +214,14 @@ const MbTestRelease kCompilation{"rel-1", "Summer Hits", "Various Artists", "200
 TEST_F(LookupRipTest, OneReleaseGivesTitlesAndTags)
 {
     server.Set(MbPath(), {200, MbAnswer(MbId(), {kCompilation})});
+    const QString flac = Out("flac");
+    const RipRun flacRun = Rip({"--image", cue, "--mode", "flac", "--tracks", "2", "--out", flac}, true);
+    ASSERT_EQ(flacRun.exitCode, 0) << flacRun.err.toStdString();
+    const QStringList comments = Tags(flac + "/Sea.flac");
+    for (const char* c : {"album_artist=Various Artists", "artist=Bo", "date=2003-06-01", "MUSICBRAINZ_ALBUMID=rel-1",
+                          "MUSICBRAINZ_TRACKID=recording-rel-1-2"})
+        EXPECT_TRUE(comments.contains(c, Qt::CaseInsensitive)) << c << "\n" << comments.join('\n').toStdString();
+
     const QString out = Out("mb");
     const RipRun run = Rip({"--image", cue, "--mode", "mp3", "--tracks", "1,3", "--out", out, "--verbose", "--store-titles"}, true);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
