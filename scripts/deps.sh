@@ -11,7 +11,7 @@ for group in "$@"; do
   case "$group" in
     package) PACKAGES+=(dpkg-dev file lintian appstream desktop-file-utils man-db) ;;
     kernel) PACKAGES+=(qemu-system-x86 linux-image-amd64 busybox-static sg3-utils libcdio-utils) ;;
-    bench) PACKAGES+=(cdparanoia lame) ;;
+    bench) PACKAGES+=(cdparanoia cd-paranoia lame) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

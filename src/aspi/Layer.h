@@ -65,6 +65,7 @@ public:
     bool Complete(uint64_t ticket, const std::function<void()>& write);
     void Abort(void* srb);
     bool IsPending(void* srb);
+    bool IsLive(uint64_t ticket);   // neither completed nor aborted
 };
 
 // The configuration the entry points answer with.

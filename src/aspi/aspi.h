@@ -64,9 +64,16 @@ extern "C" {
 
 /* Host adapter status (SRB_HaStat) */
 #define HASTAT_OK 0x00
-#define HASTAT_TIMEOUT 0x09
-#define HASTAT_SEL_TO 0x11
+#define HASTAT_TIMEOUT 0x09              /* no answer in time */
+#define HASTAT_COMMAND_TIMEOUT 0x0B      /* the command was aborted */
+#define HASTAT_MESSAGE_REJECT 0x0D
+#define HASTAT_BUS_RESET 0x0E
+#define HASTAT_PARITY_ERROR 0x0F
+#define HASTAT_REQUEST_SENSE_FAILED 0x10
+#define HASTAT_SEL_TO 0x11               /* no such drive, or it is gone */
 #define HASTAT_DO_DU 0x12
+#define HASTAT_BUS_FREE 0x13             /* the connection to the drive broke */
+#define HASTAT_PHASE_ERR 0x14            /* any other failure of the host */
 
 /* Target status (SRB_TargStat) */
 #define STATUS_GOOD 0x00

@@ -99,7 +99,8 @@ void ScanBus(CBusTables& t, IScanStatus* status)
                         LoadDeviceSettings(rec);
                         if (rec.m_CDRTypeAutoDetect)
                             DetectReadMode(rec);
-                        info.ReadOrgDensity(rec);
+                        if (info.ReadOrgDensity(rec) != 1 && UnitAttention(info))
+                            info.ReadOrgDensity(rec);
                         ++t.m_CdRomCount;
                     }
                     dev.m_SCSIStandard = ScsiStandardText(dev.m_AnsiVersion);

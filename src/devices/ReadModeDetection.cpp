@@ -31,6 +31,12 @@ bool StartsWith(const QString& text, const QString& pattern)
 
 } // namespace
 
+bool UnitAttention(const AspiDevice& aspi)
+{
+    const SenseInfo sense = aspi.DecodeSense();
+    return aspi.m_SRB.SRB_TargStat == STATUS_CHKCOND && sense.SenseKey == 0x06 && (sense.ASC == 0x28 || sense.ASC == 0x29);
+}
+
 const DetectionRule* DetectionRules(int* count)
 {
     *count = int(sizeof(kRules) / sizeof(kRules[0]));
@@ -75,7 +81,8 @@ void DetectReadMode(CdRomDevice& device)
     }
     AspiDevice aspi;
     CapabilitiesInfo caps;
-    aspi.ReadCapabilities(device, caps);
+    if (aspi.ReadCapabilities(device, caps) != 1 && UnitAttention(aspi))
+        aspi.ReadCapabilities(device, caps);
     if (caps.Valid && caps.CDRRead && caps.CDDASupported) {
         device.m_CDRType = kReadModeMMC;
         device.m_ModeType = 1;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+class AspiDevice;
 struct CdRomDevice;
 
 // One detection rule: the first rule whose patterns match sets the mode.
@@ -24,8 +25,14 @@ int MatchDevice(const CdRomDevice& device, const QString& vendor, const QString&
 // Vendor and product rules only (mode, ModeType, ChangeSS; m_IsATAPI 0).
 void ApplyDetectionRules(CdRomDevice& device);
 
+// The last request of aspi failed with a unit attention ("medium may have
+// changed" 28h, "reset" 29h): it tells of what happened before, the command
+// itself was not tried. It comes once, so the scan sends the request again.
+bool UnitAttention(const AspiDevice& aspi);
+
 // Vendor and product rules, then ATAPI for ANSI version 0, then MMC when the
-// capabilities page reports CD-R read and CD-DA commands.
+// capabilities page reports CD-R read and CD-DA commands (asked again after
+// a unit attention).
 void DetectReadMode(CdRomDevice& device);
 
 // The stored settings of the drive's own section, applied only when the

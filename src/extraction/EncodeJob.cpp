@@ -42,6 +42,7 @@ int CEncodeJob::Open(const QString& wavPath, uint32_t frames, uint32_t blockByte
             return kRecordFlacInitFailed;
         }
     } else {
+        m_Mp3.SetId3Tags(m_Settings.Tags);   // the file begins with them, before the audio
         if (!m_Mp3.OpenStream(wavPath, blockBytes, m_Settings.Bitrate)) {
             m_Path = m_Mp3.Mp3Path();
             m_ErrorText = m_Mp3.ErrorText();
@@ -71,6 +72,12 @@ int CEncodeJob::Finish()
 {
     if (!m_Open)
         return Flac() ? kRecordFlacCloseFailed : kRecordMp3CloseFailed;
+    if (!Flac() && !m_Mp3.FlushOutput()) {
+        // the frames gathered while encoding: a full disk fails the encoding
+        m_ErrorText = m_Mp3.ErrorText();
+        Abandon();
+        return kRecordMp3EncodeFailed;
+    }
     m_Open = false;
     const bool ok = Flac() ? m_Flac.Close() : m_Mp3.CloseStream();
     if (!ok) {
@@ -100,15 +107,10 @@ output::ReplayGain CEncodeJob::Gain() const { return m_Meter ? m_Meter->Track() 
 void CEncodeJob::WriteTags()
 {
     // The recording stands without its tags: a failure is traced, not shown.
+    // An MP3 file began with its tag (and room to spare): the gain goes into that room.
     int result = 0;
-    if (Flac()) {
+    if (Flac())
         result = output::WriteVorbisTags(m_Path, m_Settings.Tags, output::FlacEncoderText());
-    } else {
-        const BE_VERSION& v = m_Mp3.Version();
-        result = output::WriteId3Tags(
-            m_Path, m_Settings.Tags,
-            output::EncoderText(v.byDLLMajorVersion, v.byDLLMinorVersion, v.byMajorVersion, v.byMinorVersion));
-    }
     if (result == 0 && m_Meter)
         result = output::WriteReplayGainTags(m_Path, Gain());
     if (result != 0)

@@ -1,6 +1,7 @@
 #pragma once
 // The encoding of one recorded track into its MP3 or FLAC file: the
-// encoder, the tags once the stream is closed, and the loudness of the
+// encoder, the tags (an MP3 file begins with them; the FLAC file's once its
+// stream is closed), and the loudness of the
 // audio for ReplayGain. The reading thread opens a job (the questions about
 // existing files are asked there); encoding and finishing may run on any
 // one thread after that.

@@ -318,16 +318,6 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     return readErrorCount;
 }
 
-void CTrackExtractor::TagMp3(const QString& mp3Path, const CMp3Encoder& encoder, const output::Mp3Tags& tags)
-{
-    const BE_VERSION& v = encoder.Version();
-    const QString software =
-        output::EncoderText(v.byDLLMajorVersion, v.byDLLMinorVersion, v.byMajorVersion, v.byMinorVersion);
-    // The recording stands without its tags: a failure is traced, not shown.
-    if (output::WriteId3Tags(mp3Path, tags, software) != 0)
-        platform::TraceTo(m_Trace, "Can't write the ID3 tags of %s", mp3Path.toUtf8().constData());
-}
-
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,
                                    CMp3Encoder& encoder, const output::Mp3Tags& tags)
 {
@@ -335,10 +325,9 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
         return;
     platform::TraceTo(m_Trace, "Track#%02i: convert WAV -> MP3", track);
     m_Windows.BeginConversion(encoder);
+    encoder.SetId3Tags(tags);
     const int status = encoder.ConvertFile(path, QString(), bitrate);
     m_Windows.EndConversion(encoder);
-    if (status == 0)
-        TagMp3(encoder.Mp3Path(), encoder, tags);
     QString line = status == 0
         ? QString::asprintf("WAV to MP3-transformation successfully in %1.0f s", encoder.Elapsed())
         : QString::asprintf("WAV to MP3-transformation stopped because an error occured: %s",

@@ -116,9 +116,9 @@ public:
                     IRecordWindows& windows, platform::ITraceSink* trace, output::IDocumentTitle* title);
 
     // start and end are relative to the track (end exclusive); track is 1-based.
-    // tags go into the MP3 file of the MP3 save modes (with the encoder's
-    // name), once its stream is closed; output::Mp3TagsFor(toc, track - 1)
-    // gives those of the table of contents.
+    // tags begin the MP3 file of the MP3 save modes (with the encoder's
+    // name), before its audio; output::Mp3TagsFor(toc, track - 1) gives those
+    // of the table of contents.
     int RecordTrack(const QString& path, const MSF& start, const MSF& end, uint8_t track, uint8_t saveMode,
                     bool waitForDrive, uint16_t bitrate, const output::Mp3Tags& tags = {});
     // The last RecordTrack's report (reset at each call).
@@ -138,7 +138,6 @@ private:
     void SetTitle(const QString& text);
     void ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate, CMp3Encoder& encoder,
                       const output::Mp3Tags& tags);
-    void TagMp3(const QString& mp3Path, const CMp3Encoder& encoder, const output::Mp3Tags& tags);
 
     AspiDevice& m_Device;
     CdRomDevice m_Dev;

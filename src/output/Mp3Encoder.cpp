@@ -119,6 +119,13 @@ bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
         m_errorText = QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(m_mp3Path);
         return false;
     }
+    m_out.Attach(m_outFd, 0);
+    if (m_tagged) {
+        const QByteArray tag = output::RenderId3Tags(
+            m_tags, output::EncoderText(m_version.byDLLMajorVersion, m_version.byDLLMinorVersion,
+                                        m_version.byMajorVersion, m_version.byMinorVersion));
+        WriteOutput(reinterpret_cast<const uint8_t*>(tag.constData()), static_cast<uint32_t>(tag.size()));
+    }
     return true;
 }
 
@@ -151,7 +158,7 @@ bool CMp3Encoder::InitStream(unsigned bitrate)
 
 bool CMp3Encoder::WriteOutput(const uint8_t* data, uint32_t bytes)
 {
-    return bytes == 0 || (m_outFd >= 0 && output::WriteAll(m_outFd, data, bytes) == 0);
+    return bytes == 0 || (m_outFd >= 0 && m_out.WriteGathered(data, bytes) == 0);
 }
 
 void CMp3Encoder::CloseFiles()
@@ -159,7 +166,8 @@ void CMp3Encoder::CloseFiles()
     if (m_inFd >= 0)
         ::close(m_inFd);
     if (m_outFd >= 0)
-        ::close(m_outFd);
+        ::close(m_outFd);   // what is still gathered belongs to a file that failed
+    m_out.Attach(-1, 0);
     m_inFd = -1;
     m_outFd = -1;
 }
@@ -184,7 +192,7 @@ bool CMp3Encoder::FinishStream()
             QFile::remove(m_mp3Path);
         return false;
     }
-    const bool written = bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes);
+    const bool written = (bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes)) && m_out.Flush() == 0;
     CloseFiles();
     // A layer that can, fills in LAME's information frame now that the file
     // is complete, so decoders drop the encoder's delay and padding. Without
@@ -257,6 +265,14 @@ bool CMp3Encoder::EncodeBlock(const void* buffer, uint32_t bytes)
     std::memmove(m_pending.data(), m_pending.data() + done, size_t(m_pendingCount - done) * 2);
     m_pendingCount -= done;
     return true;
+}
+
+bool CMp3Encoder::FlushOutput()
+{
+    if (m_out.Flush() == 0)
+        return true;
+    m_errorText = QStringLiteral("Write error");
+    return false;
 }
 
 bool CMp3Encoder::CloseStream()

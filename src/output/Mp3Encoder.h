@@ -5,8 +5,11 @@
 // (OpenStream, EncodeBlock, CloseStream); ConvertFile encodes a WAV file,
 // showing its progress through an IMp3Progress (the "KALVO: Save MP3"
 // dialog, made by CreateProgress). Every failure leaves its text in
-// ErrorText(); the caller decides how to show it.
+// ErrorText(); the caller decides how to show it. The encoder's frames go to
+// the file in large pieces; a file given tags starts with them.
 #include "bladeenc/bladeenc.h"
+#include "output/ChunkWriter.h"
+#include "output/Id3Tags.h"
 #include "output/Mp3Progress.h"
 #include "platform/Library.h"
 
@@ -26,6 +29,14 @@ public:
     CMp3Encoder(const CMp3Encoder&) = delete;
     CMp3Encoder& operator=(const CMp3Encoder&) = delete;
 
+    // The ID3v2 tag (with the encoder's name) that the next MP3 file begins
+    // with, before the audio, so the file is never rewritten for it.
+    void SetId3Tags(const output::Mp3Tags& tags)
+    {
+        m_tags = tags;
+        m_tagged = true;
+    }
+
     // Binding
     bool LoadEncoder(bool showMessage);
     bool BindEncoder(bool showMessage);
@@ -38,6 +49,9 @@ public:
     // Encoding while reading
     bool OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate);
     bool EncodeBlock(const void* buffer, uint32_t bytes);
+    // Writes the frames gathered so far (after the last block, so that a full
+    // disk shows as a failure of the encoding); false: "Write error".
+    bool FlushOutput();
     bool CloseStream();
 
     // WAV to MP3: 0 success, -1 encoder, input or output not opened,
@@ -78,6 +92,9 @@ private:
     bool m_askOverwrite = true;
     int m_inFd = -1;
     int m_outFd = -1;
+    output::CChunkWriter m_out;   // gathers the frames into large writes
+    bool m_tagged = false;
+    output::Mp3Tags m_tags;
 
     platform::HMODULE m_library = nullptr;
     BEINITSTREAM m_beInitStream = nullptr;

@@ -96,6 +96,7 @@ int CWaveFile::Open(const QString& path, uint32_t frames)
     m_path = path;
     m_writer.Attach(m_fd, 0);
     m_dataStarted = false;
+    m_writeFailed = false;
 
     const auto dataSize = static_cast<uint32_t>(dataBytes);
     if (int err = m_writer.CreateChunk(m_riffChunk, "RIFF", dataSize + 38, "WAVE"))
@@ -120,7 +121,8 @@ int CWaveFile::Write(const void* buffer, size_t bytes)
         skip = output::LeadingSilence(p, bytes, m_trimStart, m_threshold);
     const size_t n = bytes - skip;
     const bool fits = m_dataStarted && m_writer.Position() - m_subChunk.dataOffset + n <= kMaxDataBytes;
-    if (m_fd < 0 || !fits || m_writer.Write(p + skip, n) != 0) {
+    if (m_fd < 0 || !fits || m_writer.WriteGathered(p + skip, n) != 0) {
+        m_writeFailed = true;
         Fail("mmioWrite", "Write audiodata in data chunk", -1);
         return -1;
     }
@@ -150,6 +152,12 @@ int CWaveFile::Finish()
 
 int CWaveFile::FinishData()
 {
+    // The last of the audio; a piece that failed before was reported by its Write.
+    int flushed = m_writer.Flush();
+    if (flushed != 0 && m_writeFailed)
+        flushed = 0;
+    else if (flushed != 0)
+        Fail("mmioWrite", "Write audiodata in data chunk", -1);
     if (m_trimEnd) {
         const int fd = m_fd;
         const uint64_t tail = output::TrailingSilenceStart(
@@ -188,7 +196,7 @@ int CWaveFile::FinishData()
     }
     if (result != 0)
         m_writer.TruncateAt(listStart); // a partial list would not match its sizes: the file ends with the data
-    return result;
+    return flushed != 0 ? flushed : result;
 }
 
 int CWaveFile::Delete(const QString& path)

@@ -2,7 +2,9 @@
 // The WAV writer: 44100 Hz, 16-bit, stereo PCM in a RIFF WAVE file with an
 // information list (software, date, source). Drops leading silence as the
 // audio arrives and cuts trailing silence when the file is finished. The
-// target is held under an exclusive advisory lock while it is written.
+// target is held under an exclusive advisory lock while it is written. The
+// audio goes to the file in large pieces (CChunkWriter::WriteGathered): a
+// failure may show at a later Write or at Finish.
 #include "output/ChunkWriter.h"
 #include "output/SilenceTrimmer.h"
 
@@ -57,6 +59,7 @@ private:
     output::RiffChunk m_riffChunk;
     output::RiffChunk m_subChunk;
     bool m_dataStarted = false;   // the data chunk's header is written
+    bool m_writeFailed = false;   // a Write failed (and said so)
     bool m_trimStart;
     bool m_trimEnd;
     int32_t m_threshold;

@@ -6,6 +6,7 @@
 // and the data reaches its buffer only when the request was not aborted.
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "aspi/Layer.h"
 #include "aspi/linux/LinuxSystem.h"
+#include "aspi/linux/Transport.h"
 
 namespace aspi {
 
@@ -21,13 +23,19 @@ namespace aspi {
 // the kernel gives up well before, so a hung drive ends in an error the
 // program still sees instead of a request it has to abandon.
 constexpr unsigned kSgTimeoutMs = 4000;
+// The kernel does not always keep to it (the ATA layer's error handling
+// answers after 5-8 s, virtio-scsi waits for the host for ever): a request
+// it has not ended this long after it was sent ends as a time-out
+// (HASTAT_TIMEOUT), and its late answer is dropped.
+constexpr uint32_t kAnswerMs = 4500;
 
 struct CSgDevice {
     int m_Host = 0, m_Channel = 0, m_Target = 0, m_Lun = 0;
     std::string m_Sg;                // "sg1"
     std::string m_Sr;                // "sr0", or empty
     std::string m_Vendor, m_Model, m_Revision;
-    uint8_t m_AnsiVersion = 0;
+    uint8_t m_AnsiVersion = 0;       // as sysfs reports it
+    Transport m_Transport = Transport::Scsi;
     int m_Fd = -1;
     std::string m_Node;              // the node m_Fd is open on
     std::string m_Problem;           // why no node could be opened
@@ -50,15 +58,23 @@ private:
     struct Job {
         uint64_t m_Ticket = 0;
         SRB_ExecSCSICmd* m_Srb = nullptr;
+        const CSgDevice* m_Device = nullptr;
         int m_Fd = -1;
         uint8_t m_Cdb[16] = {};
         uint8_t m_CdbLen = 0;
         int m_Direction = 0;              // SG_DXFER_*
         std::vector<uint8_t> m_Buffer;    // the layer's copy of the data
     };
+    // A request sent and not yet ended: when it was sent, and its block.
+    struct Deadline {
+        uint32_t m_Sent = 0;
+        SRB_ExecSCSICmd* m_Srb = nullptr;
+    };
     CSgDevice* Find(uint8_t target, uint8_t lun);
     void Run();
+    void Watch();
     CResult Transfer(Job& job);
+    void Report(const Job& job, const std::string& cause);
 
     std::shared_ptr<ILinuxSystem> m_Sys;
     std::string m_Identifier;
@@ -66,8 +82,11 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Cv;
     std::deque<Job> m_Jobs;
+    std::map<uint64_t, Deadline> m_Deadlines;   // by ticket
+    uint64_t m_DeadlineChanges = 0;
     bool m_Stop = false;
     std::thread m_Worker;
+    std::thread m_Watchdog;
 };
 
 // Scans sys's device tree; opens each device's node (nothing is written).

@@ -226,6 +226,12 @@ void CVirtualDrive::HoldCompletions(bool hold)
     m_HoldCv.notify_all();
 }
 
+bool CVirtualDrive::Held()
+{
+    std::lock_guard<std::mutex> lock(m_HoldMutex);
+    return m_Hold;
+}
+
 void CVirtualDrive::WaitWhileHeld()
 {
     std::unique_lock<std::mutex> lock(m_HoldMutex);

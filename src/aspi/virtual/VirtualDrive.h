@@ -1,7 +1,8 @@
 #pragma once
 // One virtual CD-ROM drive: MMC and vendor commands over a disc image, with
-// a personality and faults. Thread-safe: the layer's worker executes
-// commands while a test changes the tray or the faults.
+// a personality and faults. Thread-safe: the layer executes commands (on
+// the caller's thread or its worker) while a test changes the tray or the
+// faults.
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -53,6 +54,7 @@ public:
     // While held, finished requests wait before their results are written
     // (so a test can abort a request that is under way).
     void HoldCompletions(bool hold);
+    bool Held();
     void WaitWhileHeld();
 
     unsigned CommandCount(uint8_t opcode) const;
