@@ -48,6 +48,7 @@ public:
     void OnSelchangeComboReadMode();
     void OnRadioReadMode();
     void OnButtonTestRecord();
+    void OnButtonFindOffset();
     void OnOK();
     void OnCancel();
 
@@ -74,6 +75,7 @@ private:
     QPushButton* m_OK = nullptr;
     QPushButton* m_Cancel = nullptr;
     QPushButton* m_TestRecord = nullptr;
+    QPushButton* m_FindOffset = nullptr;
 };
 
 // The dialog as the frame runs it at start-up and from the Device menu:

@@ -31,6 +31,8 @@ public:
     explicit CAccurateRipLookup(const AccurateRipDisc& disc);
 
     enum class State { Pending, Off, Found, NotInDatabase, NotReached, BadAnswer };
+    // True when the answer is there (Wait then returns at once).
+    bool Done() const { return m_State != State::Pending || !m_Request || m_Request->Done(); }
     // Waits for the answer (the request ends by its time-out).
     void Wait();
     State GetState() const { return m_State; }
