@@ -33,8 +33,7 @@ bool StartsWith(const QString& text, const QString& pattern)
 
 bool UnitAttention(const AspiDevice& aspi)
 {
-    const SenseInfo sense = aspi.DecodeSense();
-    return aspi.m_SRB.SRB_TargStat == STATUS_CHKCOND && sense.SenseKey == 0x06 && (sense.ASC == 0x28 || sense.ASC == 0x29);
+    return aspi.m_SRB.SRB_TargStat == STATUS_CHKCOND && aspi.DecodeSense().SenseKey == 0x06;
 }
 
 const DetectionRule* DetectionRules(int* count)
@@ -81,8 +80,9 @@ void DetectReadMode(CdRomDevice& device)
     }
     AspiDevice aspi;
     CapabilitiesInfo caps;
-    if (aspi.ReadCapabilities(device, caps) != 1 && UnitAttention(aspi))
-        aspi.ReadCapabilities(device, caps);
+    for (int attempt = 0; attempt <= kUnitAttentionRetries; ++attempt)
+        if (aspi.ReadCapabilities(device, caps) == 1 || !UnitAttention(aspi))
+            break;
     if (caps.Valid && caps.CDRRead && caps.CDDASupported) {
         device.m_CDRType = kReadModeMMC;
         device.m_ModeType = 1;

@@ -1,4 +1,5 @@
 #include "devices/SelectCDROMDlg.h"
+#include "devices/DriveImage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -159,7 +160,11 @@ bool CSelectCDROMDlg::OnInitDialog()
         CScanDlg scan(front && front != this ? front : parentWidget());
         ::ScanBus(*this, &scan);
     }
-    FillInfoTree(*this, m_Tree, m_List, m_pDoc->m_Aspi.Messages());
+    const auto image = m_pDoc->m_Aspi.m_hModule ? reinterpret_cast<PFN_GetASPI32DeviceImage>(platform::GetProcAddress(
+                                                      m_pDoc->m_Aspi.m_hModule, kDeviceImageEntryPoint))
+                                                : nullptr;
+    FillInfoTree(*this, m_Tree, m_List, m_pDoc->m_Aspi.Messages(),
+                 [image](uint8_t ha, uint8_t target, uint8_t lun) { return DriveImage(image, ha, target, lun); });
 
     if (m_CdRomCount == 0) {
         m_CDROMFound = 0;

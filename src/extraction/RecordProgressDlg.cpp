@@ -68,7 +68,7 @@ void CRecordProgressDlg::BuildControls()
     layout->addLayout(ranges);
 
     auto* files = new QHBoxLayout;
-    auto* sizeBox = new QGroupBox(QStringLiteral("Size of WAV-file"));
+    auto* sizeBox = WithId(new QGroupBox(QStringLiteral("Size of WAV-file")), IDC_REC_SIZE_GROUP);
     (new QVBoxLayout(sizeBox))->addWidget(Field(IDC_REC_SIZE_KB, true, 90));
     auto* saveBox = new QGroupBox(QStringLiteral("Save as"));
     (new QVBoxLayout(saveBox))->addWidget(Field(IDC_REC_TARGET, false, 300));
@@ -176,6 +176,15 @@ void CRecordProgressDlg::SetTargetText(const QString& text)
 {
     m_targetText = text;
     SetItemText(IDC_REC_TARGET, text);
+}
+
+void CRecordProgressDlg::SetMp3Target(const QString& path, unsigned kbps)
+{
+    // A constant bit rate: kbps kilobits for each of the range's seconds.
+    SetItemText(IDC_REC_SIZE_GROUP, QStringLiteral("Size of MP3-file"));
+    m_sizeKbText = QString::asprintf("%u kB", static_cast<unsigned>(uint64_t(m_total) * kbps * 1000 / 8 / 75 / 1024));
+    SetItemText(IDC_REC_SIZE_KB, m_sizeKbText);
+    SetTargetText(path);
 }
 
 void CRecordProgressDlg::StartClock()

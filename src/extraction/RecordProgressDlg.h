@@ -23,6 +23,7 @@ public:
         SetRange(static_cast<uint32_t>(start.GetFrames()), static_cast<uint32_t>(end.GetFrames()), trackStart, path, track);
     }
     void SetTargetText(const QString& text) override;
+    void SetMp3Target(const QString& path, unsigned kbps) override;
 
     // IRecordProgress
     void SetStatusText(const QString& text) override;

@@ -76,6 +76,8 @@ int ReadRipLog(const QString& path, RipLogContents& log, QString* error)
             t->WrittenTo = w.captured(2).toULongLong();
             if (t->WrittenFrom > t->WrittenTo || t->WrittenTo > uint64_t(t->Blocks) * 2352)
                 return fail(where + QStringLiteral(": the written bytes lie outside the range"));
+        } else if (line.startsWith(QLatin1String("  File CRC-32: "))) {
+            t->CrcOfRange = true;   // the CRC-32 line is that of the whole range read
         } else if (line.startsWith(QLatin1String("  CRC-32: "))) {
             t->HasCrc = Hex32(line.mid(10), t->Crc32);
         } else if (line.startsWith(QLatin1String("  AccurateRip v1: "))) {

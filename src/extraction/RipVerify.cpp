@@ -1,5 +1,6 @@
 // Verify: the tracks of a rip log read again and compared with it.
 #include "extraction/RipVerify.h"
+#include "extraction/VerifyProgress.h"
 
 #include "extraction/RipChecksums.h"
 #include "extraction/RipLog.h"
@@ -68,23 +69,26 @@ struct Window {
 
 // Reads the track again in small ranges against its WAV file: the first and
 // last block (LBA) that differ.
-void FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrack& t, const QString& folder,
-                    TrackVerdict& v)
+// False when progress said stop.
+bool FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrack& t, const QString& folder,
+                    TrackVerdict& v, IVerifyProgress* progress)
 {
     if (!t.File.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
         v.Note = QStringLiteral("no WAV file to tell the blocks");
-        return;
+        return true;
     }
     QFile file(folder + t.File);
     qint64 dataOffset = 0, dataSize = 0;
     if (!file.open(QIODevice::ReadOnly) || !FindWavData(file, dataOffset, dataSize)) {
         v.Note = QStringLiteral("%1 can't be read to tell the blocks").arg(t.File);
-        return;
+        return true;
     }
     const Window window{t.WrittenFrom, t.WrittenTo};
     std::vector<uint8_t> disc(size_t(kSmallRangeBlocks) * kSectorBytes);
     std::vector<uint8_t> held(disc.size());
     for (uint32_t b = 0; b < t.Blocks; b += kSmallRangeBlocks) {
+        if (progress && !progress->Progress(t.Track, b, t.Blocks))
+            return false;
         const uint32_t n = std::min(kSmallRangeBlocks, t.Blocks - b);
         const bool read = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), disc.data());
         for (uint32_t k = 0; k < n; ++k) {
@@ -108,6 +112,7 @@ void FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrac
     }
     if (!v.HasRange)
         v.Note = QStringLiteral("every block equals the file on a second reading");
+    return true;
 }
 
 } // namespace
@@ -123,7 +128,7 @@ QString VerdictLine(const TrackVerdict& v)
 }
 
 int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const QString& logPath,
-              std::vector<TrackVerdict>& verdicts, QString* error)
+              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress)
 {
     verdicts.clear();
     RipLogContents log;
@@ -151,13 +156,17 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
         v.Track = t.Track;
         const int index = t.Track - 1;
         const bool whole = index >= 0 && index < toc.TrackCount() && t.FirstLba == TrackLba(toc, index) &&
-                           t.Blocks == TrackLba(toc, index + 1) - t.FirstLba;
+                           t.Blocks == TrackBlocks(toc, index);
         CRipChecksums sums = t.HasAccurateRip && whole
             ? CRipChecksums(t.Blocks, FirstAudioTrack(toc, index), LastAudioTrack(toc, index))
             : CRipChecksums();
-        const Window window{t.WrittenFrom, t.WrittenTo};
+        const Window window = t.CrcOfRange ? Window{0, uint64_t(t.Blocks) * kSectorBytes} : Window{t.WrittenFrom, t.WrittenTo};
         bool readAll = true;
         for (uint32_t b = 0; b < t.Blocks && readAll; b += static_cast<uint32_t>(perRead)) {
+            if (progress && !progress->Progress(t.Track, b, t.Blocks)) {
+                device.SetAudioReadMode(dev, false);
+                return kVerifyCancelled;
+            }
             const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(perRead), t.Blocks - b);
             readAll = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), buffer.data());
             uint64_t begin = 0, end = 0;
@@ -173,8 +182,10 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
             v.Same = sums.Crc32() == t.Crc32 &&
                      (!t.HasAccurateRip || (sums.HasAccurateRip() && sums.AccurateRipV1() == t.AccurateRipV1 &&
                                             sums.AccurateRipV2() == t.AccurateRipV2));
-        if (!v.Same && readAll)
-            FindDifference(device, dev, t, folder, v);
+        if (!v.Same && readAll && !FindDifference(device, dev, t, folder, v, progress)) {
+            device.SetAudioReadMode(dev, false);
+            return kVerifyCancelled;
+        }
         if (readAll && sums.HasAccurateRip()) {
             int audioIndex = 0;
             for (int i = 0; i < index; ++i)

@@ -26,6 +26,7 @@ struct LoggedTrack {
     uint32_t AccurateRipV2 = 0;
     uint64_t WrittenFrom = 0;   // the bytes of the range the file holds
     uint64_t WrittenTo = 0;
+    bool CrcOfRange = false;    // the checksums are of the whole range, not of the written bytes
 };
 
 struct RipLogContents {
@@ -52,9 +53,15 @@ struct TrackVerdict {
 // "Track 03: same", "Track 03: differs (blocks 1234 to 1240)".
 QString VerdictLine(const TrackVerdict& v);
 
+class IVerifyProgress;
+
+// A verify the user cancelled.
+inline constexpr int kVerifyCancelled = -2;
+
 // 0 with a verdict per logged track; -1 with the reason when the log can't
-// be read or the disc is not the one of the log.
+// be read or the disc is not the one of the log; kVerifyCancelled when
+// progress said stop (the verdicts so far are kept).
 int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const QString& logPath,
-              std::vector<TrackVerdict>& verdicts, QString* error);
+              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress = nullptr);
 
 } // namespace extraction

@@ -3,6 +3,7 @@
 #include "extraction/AlbumGain.h"
 #include "extraction/EncodeJob.h"
 #include "extraction/EncoderPool.h"
+#include "extraction/HiddenTrack.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -107,21 +108,24 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     int retryCount = 0;
     int readErrorCount = 0;
     SenseInfo sense;
-    const QByteArray path8 = path.toUtf8();
+    QByteArray path8 = path.toUtf8();   // the file being written, for the title
 
     int status = m_Device.TestUnitReady(m_Dev);
     if (status != 1) {
         m_Device.ShowAspiError(status, "KalvoView", "OnButtonRecord", "TestUnitReady");
         return kRecordError;
     }
-    if (track < 1 || track >= kMaxTocEntries)
+    // Track 0: the hidden track, the blocks before track 1.
+    if (track >= kMaxTocEntries || (track == 0 && HiddenTrackBlocks(m_Toc) == 0))
         return kRecordError;
 
     uint32_t position = static_cast<uint32_t>(start.GetFrames());
     // An end before the start is an empty range, never a wrapped one.
     const uint32_t endPosition = std::max(position, static_cast<uint32_t>(end.GetFrames()));
     const uint32_t startFrames = position;
-    const uint32_t trackStart = static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150);
+    const uint32_t trackStart = track ? static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150) : 0;
+    const int32_t trackLength = track ? m_Toc.Entries[track - 1].Length.GetFrames()
+                                      : static_cast<int32_t>(HiddenTrackBlocks(m_Toc));
     uint32_t readAddress = trackStart + position;
 
     m_Report = TrackReport();
@@ -129,13 +133,15 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     m_Report.Path = path;
     m_Report.FirstLba = readAddress;
     m_Report.Blocks = endPosition - position;
-    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == m_Toc.Entries[track - 1].Length.GetFrames();
-    const CRipChecksums fresh = m_Report.WholeTrack
+    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == trackLength;
+    // The track as read from the disc, and (CRC-32 only) what its file ends up holding.
+    // AccurateRip knows no hidden track.
+    CRipChecksums readSums = m_Report.WholeTrack && track
         ? CRipChecksums(m_Report.Blocks, FirstAudioTrack(m_Toc, track - 1), LastAudioTrack(m_Toc, track - 1))
         : CRipChecksums();
     const bool encoded = EncodedWhileRead(saveMode);
     const bool wav = !encoded;
-    CWrittenChecksums sums(fresh, wav && silence.trimEnd, silence.threshold);
+    CWrittenChecksums sums(CRipChecksums(), wav && silence.trimEnd, silence.threshold);
     if (wav)
         writer.SetDataTap([&sums](const unsigned char* data, size_t bytes) { sums.Add(data, bytes); });
 
@@ -172,6 +178,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     platform::TraceTo(m_Trace, "Track#%02i: record from %s to %s", track, start.FormatString().toUtf8().constData(),
                       end.FormatString().toUtf8().constData());
+    if (encoded)
+        path8 = job->Path().toUtf8();
     IRecordProgress* progress = m_Windows.CreateProgress(start, end, trackStart, path, track);
     if (waitForDrive) {
         const int seconds = std::max(0, settings::WaitToRecord.Read());
@@ -180,7 +188,10 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         progress->SetStatusText(QString());
     }
     const QString encodedPath = job ? job->Path() : QString();
-    if (encoded)
+    // The encoded file is the target: its name, and an MP3's size.
+    if (encoded && !job->Flac())
+        progress->SetMp3Target(encodedPath, bitrate);
+    else if (encoded)
         progress->SetTargetText(encodedPath);
     if (encoded && m_Pool)
         m_PoolJob = m_Pool->Add(std::move(job));
@@ -196,6 +207,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
             for (ReadFailure& f : m_Report.Failures)
                 f.Cleared = f.Cleared || f.Lba == readAddress;
             m_Report.ReadBytes += bytes;
+            readSums.Add(m_ReadBuffer, bytes);
             if (encoded)
                 sums.Add(m_ReadBuffer, bytes);
             if (m_PoolJob)
@@ -270,17 +282,19 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         m_Report.Finished = true;
         m_Report.Path = encoded ? encodedPath : path;
         const uint64_t held = wav ? writer.DataBytes() : sums.Bytes();
-        CRipChecksums final;
-        if (sums.SumsOf(held, final)) {
-            m_Report.HasCrc = true;
-            m_Report.Crc32 = final.Crc32();
-            m_Report.LeadingTrimmed = m_Report.ReadBytes - sums.Bytes();
-            m_Report.TrailingTrimmed = sums.Bytes() - held;
-            m_Report.HasAccurateRip = m_Report.WholeTrack && !m_Report.Trimmed() && final.HasAccurateRip();
-            if (m_Report.HasAccurateRip) {
-                m_Report.AccurateRipV1 = final.AccurateRipV1();
-                m_Report.AccurateRipV2 = final.AccurateRipV2();
-            }
+        m_Report.HasCrc = true;
+        m_Report.Crc32 = readSums.Crc32();
+        m_Report.HasAccurateRip = m_Report.WholeTrack && readSums.HasAccurateRip();
+        if (m_Report.HasAccurateRip) {
+            m_Report.AccurateRipV1 = readSums.AccurateRipV1();
+            m_Report.AccurateRipV2 = readSums.AccurateRipV2();
+        }
+        m_Report.LeadingTrimmed = m_Report.ReadBytes - std::min(sums.Bytes(), m_Report.ReadBytes);
+        m_Report.TrailingTrimmed = sums.Bytes() - std::min(held, sums.Bytes());
+        CRipChecksums written;
+        if (sums.SumsOf(held, written)) {
+            m_Report.HasFileCrc = true;
+            m_Report.FileCrc32 = written.Crc32();
         }
         if (readErrorCount > 0)
             platform::TraceTo(m_Trace,
@@ -334,6 +348,7 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
                             encoder.ErrorText().toUtf8().constData());
     if (status == 0 && saveMode == SaveWavThenMp3DeleteWav) {
         CWaveFile::Delete(path);
+        m_Report.Path = encoder.Mp3Path();   // the file that remains
         line.prepend(QStringLiteral("Delete WAV-file\n"));
     }
     platform::TraceTo(m_Trace, "%s", line.toUtf8().constData());

@@ -78,20 +78,24 @@ struct ReadFailure {
 };
 
 // What one RecordTrack did, for the rip log: the range read, every failed
-// read, and the checksums of the audio the file holds.
+// read, the checksums of the audio read and of what the file holds.
 struct TrackReport {
     uint8_t Track = 0;
-    QString Path;                 // the file that holds the audio (the MP3 or FLAC file in those modes)
+    QString Path;                 // the file that holds the audio (the MP3 or FLAC file in those modes, the MP3 once the WAV is deleted)
     uint32_t FirstLba = 0;        // the range read
     uint32_t Blocks = 0;
     bool WholeTrack = false;      // the range is the whole track
     bool Finished = false;        // the file was written to its end
     std::vector<ReadFailure> Failures;
+    // The checksums of the audio as read from the disc, whatever trimming
+    // then cut from the file.
     bool HasCrc = false;          // false: the checksums could not be told
     uint32_t Crc32 = 0;
-    bool HasAccurateRip = false;  // only for a whole, untrimmed track
+    bool HasAccurateRip = false;  // only for a whole track
     uint32_t AccurateRipV1 = 0;
     uint32_t AccurateRipV2 = 0;
+    bool HasFileCrc = false;      // the CRC-32 of the audio the file holds
+    uint32_t FileCrc32 = 0;
     uint64_t ReadBytes = 0;       // audio read
     uint64_t LeadingTrimmed = 0;  // silence left out at the start and the end
     uint64_t TrailingTrimmed = 0;

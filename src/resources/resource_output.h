@@ -25,6 +25,7 @@ constexpr int IDC_REC_TRANSFERRED = 1018;
 constexpr int IDC_REC_STATUS = 1019;
 constexpr int IDC_REC_CANCEL_ALL = 1020;
 constexpr int IDC_REC_NOW_READING = 1220;
+constexpr int IDC_REC_SIZE_GROUP = 1021;   // "Size of WAV-file" / "Size of MP3-file"
 
 // Dialog 111: KALVO: Save MP3
 constexpr int IDD_SAVE_MP3 = 111;

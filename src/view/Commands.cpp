@@ -44,6 +44,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_DEVICE_SELECT_CDROM, &CKalvoView::OnDeviceSelectCDROM},
     {IDC_BUTTON_EDIT_CD_INFO, &CKalvoView::OnButtonEditCDInfo},
     {IDC_CHECK_SPECIAL_RECORD, &CKalvoView::OnCheckSpecialRecord},
+    {ID_FILE_OPEN_DISC_IMAGE, &CKalvoView::OnFileOpenDiscImage},
 };
 
 } // namespace
@@ -121,6 +122,12 @@ void CKalvoView::ForgetDisc(const CdRomDevice& previous)
     Trace("CD-ROM changed, please reread the TOC");
     StopPositionTimer();
     m_Device.StopPause(previous, false);
+    ClearDisc();
+}
+
+void CKalvoView::ClearDisc()
+{
+    StopPositionTimer();
     EnableRecordControls(0);
     EnableControl(IDC_BUTTON_EDIT_CD_INFO, false);
     EnableControl(IDC_BUTTON_SELECT_ALL, false);

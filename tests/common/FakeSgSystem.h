@@ -112,8 +112,8 @@ public:
 // A drive behind the fake SG_IO: INQUIRY, MODE SENSE page 2Ah and READ TOC
 // answered from bytes a test gives (a capture of a real drive's answers),
 // TEST UNIT READY good; sense queued in m_Attention fails the next commands
-// (a unit attention after a disc change), and anything else is refused with
-// 05/20/00. Answer() fits CFakeSystem::m_answer.
+// (a unit attention after a disc change), a mode page it lacks is refused
+// with 05/24/00 and any other command with 05/20/00. Answer() fits CFakeSystem::m_answer.
 struct CFakeSgDrive {
     Bytes m_Inquiry;        // standard INQUIRY data, 36 bytes or more
     Bytes m_Page2A;         // mode page 2Ah from its page code on; empty: not supported
@@ -190,6 +190,8 @@ struct CFakeSgDrive {
             Put(h, ModeSense(op == 0x5A));
         else if (op == 0x1A && (cdb[2] & 0x3F) == 0x01 && !m_Density.empty())
             Put(h, m_Density);
+        else if (modeSense)
+            Refuse(h, 0x05, 0x24, 0x00);   // a page the drive does not have
         else
             Refuse(h, 0x05, 0x20, 0x00);
         return 0;

@@ -579,7 +579,9 @@ TEST(SelectCDROMEmbeddedDefault, VirtualDriveIsFoundSelectedAndConfirmed)
     });
     EXPECT_EQ(RunSelectCDROMDialog(doc, &view, nullptr), platform::IDOK);
     ASSERT_FALSE(listed.isEmpty());
-    EXPECT_TRUE(listed.back().endsWith("): KALVO    VIRTUAL CD-ROM   1.0 ")) << listed.back().toStdString();
+    // The virtual drive names its image.
+    EXPECT_TRUE(listed.back().endsWith("): KALVO    VIRTUAL CD-ROM   1.0  - built-in demo disc"))
+        << listed.back().toStdString();
     EXPECT_EQ(doc.m_CDROMPresent, 1);
     EXPECT_EQ(doc.m_DeviceTable[listed.size() - 1].m_DriveLetter, char('D' + listed.size() - 1));
     if (listed.size() == 1) { // no real drive on this machine: the virtual one is the choice

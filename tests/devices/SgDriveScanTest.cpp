@@ -42,10 +42,11 @@ TEST_F(SgDriveScan, AtapiDrivesAreKnownByTheirTransportThoughTheKernelSaysVersio
     }
 }
 
-TEST_F(SgDriveScan, AUnitAttentionDuringDetectionIsAskedOnceMore)
+TEST_F(SgDriveScan, UnitAttentionsDuringDetectionAreAskedAgain)
 {
     const Bytes mediumChanged = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x28, 0x00, 0, 0, 0, 0};
     const Bytes reset = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x29, 0x00, 0, 0, 0, 0};
+    const Bytes trayCycled = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x3A, 0x00, 0, 0, 0, 0};
     const Bytes notReady = {0x70, 0, 0x02, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x04, 0x01, 0, 0, 0, 0};
     const struct {
         const char* m_Name;
@@ -54,8 +55,10 @@ TEST_F(SgDriveScan, AUnitAttentionDuringDetectionIsAskedOnceMore)
     } cases[] = {
         {"medium may have changed", {mediumChanged}, kReadModeMMC},
         {"reset", {reset}, kReadModeMMC},
-        {"two in a row: asked once more only", {mediumChanged, reset}, kReadModeSONY},
+        {"a disc change as QEMU's drives report it: no medium, then changed", {trayCycled, mediumChanged},
+         kReadModeMMC},
         {"not a unit attention: not asked again", {notReady}, kReadModeSONY},
+        {"unit attentions without end: asked three times more", {reset, reset, reset, reset}, kReadModeSONY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Name);
@@ -68,7 +71,7 @@ TEST_F(SgDriveScan, AUnitAttentionDuringDetectionIsAskedOnceMore)
     }
 }
 
-TEST_F(SgDriveScan, AUnitAttentionBeforeTheDensityOfAStoredDriveIsAskedOnceMore)
+TEST_F(SgDriveScan, AUnitAttentionBeforeTheDensityOfAStoredDriveIsAskedAgain)
 {
     // Stored settings: no detection, so the density query meets the attention.
     CSgBus bus;

@@ -180,6 +180,52 @@ TEST_F(SaveFileDialogTest, ChosenPathsAndFailures)
     EXPECT_EQ(d->result(), int(QDialog::Accepted));
 }
 
+// A name typed with its extension keeps it in the mode that writes such a
+// file; other names get ".wav", after which the MP3 modes name their MP3.
+TEST_F(SaveFileDialogTest, TypedExtensionsAndTheFilterFollowTheSaveMode)
+{
+    struct Case {
+        int radio;
+        const char* typed;
+        const char* path;
+    };
+    const Case cases[] = {
+        {IDC_RADIO_SAVE_MP3, "song.mp3", "song.mp3"},
+        {IDC_RADIO_SAVE_MP3, "song.MP3", "song.MP3"},
+        {IDC_RADIO_SAVE_MP3, "Vol. 2", "Vol. 2.wav"},   // its MP3 is "Vol. 2.mp3"
+        {IDC_RADIO_SAVE_MP3, "song.wav", "song.wav"},   // its MP3 is song.mp3
+        {IDC_RADIO_SAVE_WAV, "song.wav", "song.wav"},
+        {IDC_RADIO_SAVE_WAV, "song.mp3", "song.wav"},
+        {IDC_RADIO_SAVE_WAV, "Vol. 2", "Vol. 2.wav"},
+        {IDC_RADIO_SAVE_WAV_MP3, "song.mp3", "song.wav"},
+        {IDC_RADIO_SAVE_WAV_MP3_DELETE, "live.at.home", "live.at.home.wav"},
+        {IDC_RADIO_SAVE_FLAC, "song.flac", "song.flac"},
+        {IDC_RADIO_SAVE_WAV, "song.flac", "song.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto d = Make();
+        platform::ScopedModalHook hook([&](QDialog& dlg) {
+            Radio(*d, c.radio)->click();
+            static_cast<QFileDialog&>(dlg).selectFile(dir.filePath(c.typed));
+            return int(QDialog::Accepted);
+        });
+        ASSERT_EQ(d->DoModal(), platform::IDOK);
+        EXPECT_EQ(d->GetPathName(), dir.filePath(c.path));
+    }
+
+    // "Files of type" shows what the chosen mode writes.
+    settings::SaveMode.Write(1);
+    auto d = Make();
+    EXPECT_EQ(d->nameFilters(), QStringList{"MP3-file (*.mp3)"});
+    Radio(*d, IDC_RADIO_SAVE_WAV_MP3)->click();
+    EXPECT_EQ(d->nameFilters(), QStringList{"Wave-file (*.wav)"});
+    Radio(*d, IDC_RADIO_SAVE_MP3)->click();
+    EXPECT_EQ(d->nameFilters(), QStringList{"MP3-file (*.mp3)"});
+    Radio(*d, IDC_RADIO_SAVE_FLAC)->click();
+    EXPECT_EQ(d->nameFilters(), QStringList{"FLAC-file (*.flac)"});
+}
+
 TEST_F(SaveFileDialogTest, Picture)
 {
     settings::SaveMode.Write(1);

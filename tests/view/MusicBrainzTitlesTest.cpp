@@ -13,6 +13,7 @@
 #include "common/LoopbackHttpServer.h"
 #include "common/MusicBrainzAnswer.h"
 #include "discinfo/ChooseReleaseDlg.h"
+#include "app/EditCDInfoCommand.h"
 #include "discinfo/EditCDInfoDlg.h"
 #include "lookup/DiscIds.h"
 #include "platform/Dialogs.h"

@@ -6,6 +6,9 @@
 
 #include "view/RecordFixture.h"
 
+#include <unistd.h>
+
+#include "app/MainFrame.h"
 #include "output/Mp3Encoder.h"
 
 namespace {
@@ -71,6 +74,59 @@ TEST_F(RecordCommand, OneTrackRecordsItsSelectionUnderTheProposal)
     EXPECT_TRUE(v.View().isEnabled());
 }
 
+// Save as MP3 with "song.mp3" typed: that file and no other, and while it
+// records the progress window and the caption name it and its size.
+TEST_F(RecordCommand, Mp3RecordingNamesTheMp3FileAndItsSize)
+{
+    SelectRows({0});
+    QString target, sizeGroup, sizeKb, caption;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = dynamic_cast<CRecordProgressDlg*>(w); dlg && dlg->isVisible()) {
+                target = ControlText(dlg->GetDlgItem(IDC_REC_TARGET)).value_or("");
+                sizeGroup = ControlText(dlg->GetDlgItem(IDC_REC_SIZE_GROUP)).value_or("");
+                sizeKb = ControlText(dlg->GetDlgItem(IDC_REC_SIZE_KB)).value_or("");
+                if (v.s.doc->GetTitle().contains("extracted"))
+                    caption = v.s.doc->GetTitle();
+            }
+    });
+    look.start(0);
+    PressF12({.path = Path("song.mp3"), .mode = 1, .bitrate = "128", .chooseBitrate = true});
+    EXPECT_EQ(Files(), QStringList{"song.mp3"});
+    EXPECT_EQ(target, Path("song.mp3"));
+    EXPECT_EQ(sizeGroup, "Size of MP3-file");
+    // kTrackBlocks at 128 kbit/s.
+    EXPECT_EQ(sizeKb, QString::asprintf("%u kB", unsigned(uint64_t(kTrackBlocks) * 128000 / 8 / 75 / 1024)));
+    EXPECT_TRUE(caption.endsWith("extracted (" + Path("song.mp3") + ")")) << caption.toStdString();
+}
+
+// A folder that takes no file: one message with the folder and the reason
+// in words, whatever the number of tracks, and nothing recorded.
+TEST_F(RecordCommand, AFolderThatCannotBeWrittenGivesOneMessage)
+{
+    // Root may write anywhere the permission bits forbid; sysfs refuses
+    // even root.
+    QTemporaryDir locked;
+    const QString folder = geteuid() == 0 ? QStringLiteral("/sys") : locked.path();
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    for (bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        v.s.boxes.Clear();
+        SelectRows(several ? std::initializer_list<int>{0, 1, 2} : std::initializer_list<int>{1});
+        PressF12({.path = folder + "/KALVO01"});
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_TRUE(Boxes()[0].text.startsWith("KALVO can't save in the folder " + folder)) << Boxes()[0].text.toStdString();
+        EXPECT_TRUE(Boxes()[0].text.contains(": Permission denied.")) << Boxes()[0].text.toStdString();
+        EXPECT_EQ(Boxes()[0].caption, "KALVO detected an error");
+        EXPECT_TRUE(Files().isEmpty());
+        EXPECT_EQ(Trace().filter("record from").size(), 0);
+    }
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST_F(RecordCommand, OverwriteQuestions)
 {
     struct Case {
@@ -132,6 +188,58 @@ TEST_F(RecordCommand, OverwriteQuestions)
     EXPECT_EQ(WavData(Path("KALVO03.wav")), ImageBytes(3, 0, kTrackBlocks));
 }
 
+// Closing the main window while the second of three tracks records: the
+// question; yes stops as Cancel All does and the window closes after it,
+// no records on with the window open.
+TEST_F(RecordCommand, ClosingTheWindowWhileRecordingAsksFirst)
+{
+    settings::WriteLogAndCue.Write(0);
+    struct Case {
+        int answer;
+        QStringList files;
+        bool open;
+    };
+    for (const Case& c : {Case{platform::IDYES, {"KALVO01.wav"}, false},
+                          Case{platform::IDNO, {"KALVO01.wav", "KALVO02.wav", "KALVO03.wav"}, true}}) {
+        SCOPED_TRACE(c.answer);
+        for (const QString& f : Files())
+            QFile::remove(Path(f));
+        v.s.boxes.Clear();
+        CMainFrame frame(*v.s.doc);
+        ASSERT_EQ(frame.OnCreate(), 0);
+        frame.SetView(&v.View());
+        frame.show();
+        SelectRows({0, 1, 2});
+        bool closed = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = dynamic_cast<CRecordProgressDlg*>(w);
+                    !closed && dlg && dlg->isVisible() && dlg->windowTitle().endsWith("track 02")) {
+                    closed = true;
+                    v.s.boxes.Answer(c.answer);
+                    EXPECT_FALSE(frame.close());   // not while it records
+                }
+        });
+        look.start(0);
+        PressF12();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(closed);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_TRUE(Boxes()[0].text.startsWith("KALVO is recording. Stop the recording and quit?"));
+        EXPECT_EQ(Boxes()[0].style & platform::MB_TYPEMASK, platform::MB_YESNO);
+        EXPECT_EQ(Files(), c.files);
+        EXPECT_EQ(frame.isVisible(), c.open);
+        EXPECT_FALSE(v.View().IsRecording());
+        // Without a recording the window closes at once, without a question.
+        if (c.open) {
+            EXPECT_TRUE(frame.close());
+            EXPECT_EQ(Boxes().size(), 1u);
+        }
+        frame.takeCentralWidget();
+    }
+}
+
 TEST_F(RecordCommand, CancelAndCancelAllDuringTheSecondOfThreeTracks)
 {
     settings::WriteLogAndCue.Write(0);   // only the tracks' files here
@@ -162,6 +270,19 @@ TEST_F(RecordCommand, CancelAndCancelAllDuringTheSecondOfThreeTracks)
         }
         EXPECT_TRUE(v.View().isEnabled());
     }
+}
+
+TEST_F(RecordCommand, RepeatedTitlesOfOneRecordingGetNumberedFiles)
+{
+    settings::WriteLogAndCue.Write(0);
+    for (int i = 0; i < 3; ++i)
+        v.View().m_Toc.Entries[i].Title = "Allegro";
+    SelectRows({0, 1, 2});
+    PressF12();
+    // no question about the file the same recording just wrote
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Files(), (QStringList{"Allegro (2).wav", "Allegro (3).wav", "Allegro.wav"}));
+    EXPECT_EQ(WavData(Path("Allegro (3).wav")), ImageBytes(3, 0, kTrackBlocks));
 }
 
 class RecordRanges : public RecordTest {
@@ -322,6 +443,69 @@ TEST_F(RecordCommand, NothingIsRecordedWhenTheCommandStopsEarly)
 }
 
 } // namespace
+
+// A second of the first track's tone in front of its INDEX 01: a hidden
+// track, listed under track 1's row and recorded with every track.
+class RecordHidden : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        auto d = std::make_shared<aspi::CDiscImage>(*aspi::MakeGeneratedDisc(2, kTrackBlocks));
+        d->m_Tracks[0].m_Index0 = 0;
+        d->m_Tracks[0].m_Start = 75;
+        StartOn(d);
+    }
+};
+
+TEST_F(RecordHidden, EveryTrackIncludesTheHiddenTrackUnderTrack1sRow)
+{
+    QTreeWidget& list = *v.View().m_lstTOC;
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    ASSERT_EQ(list.topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(list.topLevelItem(0)->child(0)->text(0), "00 - Hidden track before track 1");
+    EXPECT_EQ(list.topLevelItem(1)->childCount(), 0);
+    v.Click(0, Qt::NoModifier);
+    v.Click(1, Qt::ControlModifier);
+    PressF12();
+    QStringList files = Files();
+    EXPECT_EQ(files.filter(".wav"), (QStringList{"KALVO00.wav", "KALVO01.wav", "KALVO02.wav"}));
+    QByteArray front(75 * 2352, '\0');
+    disc->ReadBlocks(0, 75, reinterpret_cast<uint8_t*>(front.data()));
+    EXPECT_TRUE(WavData(Path("KALVO00.wav")) == front);
+    EXPECT_EQ(files.filter(".cue").size(), 1);
+    QFile cue(Path(files.filter(".cue").value(0)));
+    ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cue.readAll().contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"));
+
+    // one track of the two is not every track: no track 00
+    for (const QString& f : Files())
+        QFile::remove(Path(f));
+    v.Click(1, Qt::NoModifier);
+    PressF12();
+    EXPECT_EQ(Files(), QStringList{"KALVO02.wav"});
+}
+
+// A single of one track: recording it whole is a rip of the disc, with its
+// log and cue sheet; a part of it is not.
+class RecordSingle : public RecordTest {
+protected:
+    void SetUp() override { StartOn(aspi::MakeGeneratedDisc(1, kTrackBlocks)); }
+};
+
+TEST_F(RecordSingle, TheWholeOnlyTrackGetsALogAndACueSheet)
+{
+    v.Click(0, Qt::NoModifier);
+    PressF12();
+    const QStringList files = Files();
+    EXPECT_EQ(files.size(), 3) << files.join(",").toStdString();
+    EXPECT_EQ(files.filter(".log").size(), 1) << files.join(",").toStdString();
+    EXPECT_EQ(files.filter(".cue").size(), 1) << files.join(",").toStdString();
+    for (const QString& f : files)
+        QFile::remove(Path(f));
+    v.View().SetRecordSelection(30, 120);
+    PressF12();
+    EXPECT_EQ(Files(), QStringList{"KALVO01.wav"});
+}
 
 // "Save as FLAC" of two rows: FLAC files beside each other that decode to
 // the disc's audio, with track and album ReplayGain.

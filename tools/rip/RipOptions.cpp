@@ -16,9 +16,11 @@ const char* const kRipUsage =
     "Records audio tracks of a CD to WAV, MP3 or FLAC files, as KALVO's Record command does.\n"
     "\n"
     "  --list            show the CD-ROM drives with their letters, read modes and discs\n"
+    "                    (a virtual drive with the image it holds)\n"
     "  --drive D         record from drive D (default: the first CD-ROM drive)\n"
     "  --image FILE.cue  record from a disc image through a virtual drive (this run only)\n"
-    "  --tracks LIST     the tracks to record: numbers and ranges (1,3-5) or all (default)\n"
+    "  --tracks LIST     the tracks to record: numbers and ranges (1,3-5) or all (default);\n"
+    "                    0 is a hidden track before track 1 (all includes it)\n"
     "  --mode MODE       wav, mp3 (encoded while reading), wav-then-mp3,\n"
     "                    wav-then-mp3-delete, or flac (encoded while reading, at\n"
     "                    the Options' FLAC level, FlacLevel=0-8, default 5)\n"
@@ -50,13 +52,14 @@ const char* const kRipUsage =
     "from MusicBrainz (the disc id is sent to <MusicBrainzUrl>/ws/2/discid/),\n"
     "else from the disc's CD-Text; MP3 tags then also carry each track's\n"
     "artist, the album artist, the date, the ISRC and the MusicBrainz ids.\n"
-    "Several tracks leave \"<disc title>.log\" (drive, settings, TOC, reading\n"
-    "errors, CRC-32 and AccurateRip checksums) and \"<disc title>.cue\" beside\n"
-    "the files, unless the Options turn it off (WriteLogAndCue=0). The log also\n"
-    "gives the disc's ids (AccurateRip, freedb, MusicBrainz, CTDB) and, per\n"
-    "track, what the AccurateRip database says of its checksums (the response\n"
-    "is kept in ~/.cache/BRELLWICK/accuraterip/). [Lookup] Enabled=0 in the\n"
-    "profile turns every lookup off, as --offline does for one run.\n"
+    "Several tracks, or every audio track, leave \"<disc title>.log\" (drive,\n"
+    "settings, TOC, reading errors, CRC-32 and AccurateRip checksums) and\n"
+    "\"<disc title>.cue\" beside the files, unless the Options turn it off\n"
+    "(WriteLogAndCue=0). Titles that repeat get \" (2)\", \" (3)\" in their names.\n"
+    "The log also gives the disc's ids (AccurateRip, freedb, MusicBrainz, CTDB)\n"
+    "and, per track, what the AccurateRip database says of its checksums (the\n"
+    "response is kept in ~/.cache/BRELLWICK/accuraterip/). [Lookup] Enabled=0\n"
+    "in the profile turns every lookup off, as --offline does for one run.\n"
     "In the mp3 and flac modes, several tracks are encoded on worker threads,\n"
     "one per core this process may use (EncoderThreads=N sets another count),\n"
     "while the drive reads the next tracks; MP3 and FLAC files get ReplayGain\n"
@@ -96,7 +99,7 @@ QString ParseTrackList(const QString& text, RipOptions& options)
         bool ok1 = false, ok2 = false;
         const int from = ends[0].toInt(&ok1);
         const int to = ends.size() == 2 ? ends[1].toInt(&ok2) : (ok2 = true, from);
-        if (!ok1 || !ok2 || from < 1 || to < from || to > 99)
+        if (!ok1 || !ok2 || from < 0 || to < from || to > 99)
             return bad;
         for (int t = from; t <= to; ++t)
             if (std::find(options.tracks.begin(), options.tracks.end(), t) == options.tracks.end())

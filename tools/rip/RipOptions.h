@@ -10,7 +10,7 @@ struct RipOptions {
     char drive = 0;              // 0: the first CD-ROM
     QString image;               // a .cue sheet: a virtual drive over it for this run
     bool allTracks = true;
-    std::vector<int> tracks;     // 1-based, in the order given, without repeats
+    std::vector<int> tracks;     // 1-based (0: the hidden track), in the order given, without repeats
     int mode = -1;               // -1: the profile's "SaveMode"
     int bitrate = 0;             // 0: the profile's "MP3Bitrate"
     QString out;                 // empty: the profile's "DefaultSavePath"

@@ -4,6 +4,7 @@
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "devices/BusScan.h"
+#include "devices/DriveImage.h"
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
@@ -12,12 +13,14 @@
 #include "extraction/EncoderPool.h"
 #include "extraction/OffsetDetection.h"
 #include "lookup/AccurateRipLookup.h"
+#include "extraction/HiddenTrack.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
 #include "lookup/LookupSwitch.h"
 #include "lookup/MusicBrainzLookup.h"
 #include "naming/FileNames.h"
+#include "naming/RepeatedNames.h"
 #include "output/FlacEncoder.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
@@ -145,9 +148,12 @@ int CRip::List()
         if (toc.IsValid())
             m_Device.ReadCdText(d, text);
         m_Boxes.TakeLast();
-        std::printf("%c:  %s %s %s  (%u:%u:%u)  read mode %s  disc: %s\n", d.m_DriveLetter,
+        // A virtual drive names its image: several look alike otherwise.
+        const QString image = DriveImage(aspi::GetDeviceImage, d.m_HA, d.m_Target, d.m_LUN);
+        std::printf("%c:  %s %s %s  (%u:%u:%u)%s  read mode %s  disc: %s\n", d.m_DriveLetter,
                     d.m_VendorID.trimmed().toUtf8().constData(), d.m_ProductID.trimmed().toUtf8().constData(),
                     d.m_ProductVer.trimmed().toUtf8().constData(), d.m_HA, d.m_Target, d.m_LUN,
+                    image.isEmpty() ? "" : ("  image: " + image).toUtf8().constData(),
                     ReadModeName(d).toUtf8().constData(), disc.toUtf8().constData());
         if (toc.IsValid() && toc.TrackCount() > 0)
             for (const QString& line : extraction::DiscIdLines(extraction::DescribeRip(QString(), d, toc, 0).Toc))
@@ -236,7 +242,8 @@ void CRip::PrintToc() const
     std::printf("Disc: %s / %s\n", m_Toc.Artist.toUtf8().constData(), m_Toc.Title.toUtf8().constData());
     for (int i = 0; i < m_Toc.TrackCount(); ++i) {
         const TOCEntry& e = m_Toc.Entries[i];
-        std::printf("  %02i  %s  %s  %s  %s\n", i + 1, MSF::FromFrames(e.Start.GetFrames() - kLbaOffset).FormatString().toUtf8().constData(),
+        std::printf("  %02i  %s  %s  %s  %s\n", i + 1,
+                    MSF::FromFrames(static_cast<int32_t>(extraction::TrackLba(m_Toc, i))).FormatString().toUtf8().constData(),
                     e.Length.FormatString().toUtf8().constData(), e.Audio ? "audio" : "data ",
                     e.Title.toUtf8().constData());
     }
@@ -246,15 +253,29 @@ void CRip::PrintToc() const
 int CRip::RecordTracks(const CdRomDevice& dev)
 {
     std::vector<int> tracks = m_Options.tracks;
+    const bool hiddenAsked = m_Options.allTracks || std::find(tracks.begin(), tracks.end(), 0) != tracks.end();
+    const uint32_t hidden = hiddenAsked ? extraction::FindHiddenTrack(m_Device, dev, m_Toc) : 0;
+    m_Boxes.TakeLast();
     if (m_Options.allTracks) {
         tracks.clear();
+        if (hidden)
+            tracks.push_back(0);
         for (int i = 0; i < m_Toc.TrackCount(); ++i)
             if (m_Toc.Entries[i].Audio)
                 tracks.push_back(i + 1);
         if (tracks.empty())
             return Fail("the disc has no audio tracks");
     }
+    if (hidden && std::find(tracks.begin(), tracks.end(), 0) != tracks.end()) {
+        std::printf("  00  00:00.00  %s  audio  (hidden track before track 1)\n",
+                    MSF::FromFrames(static_cast<int32_t>(hidden)).FormatString().toUtf8().constData());
+        std::fflush(stdout);
+    }
     for (int t : tracks) {
+        if (t == 0 && !hidden)
+            return Fail("the disc has no hidden track before track 1");
+        if (t == 0)
+            continue;
         if (t > m_Toc.TrackCount())
             return Fail(QStringLiteral("there is no track %1 (the disc has %2)").arg(t).arg(m_Toc.TrackCount()));
         if (!m_Toc.Entries[t - 1].Audio)
@@ -279,9 +300,33 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     const bool startDrive = settings::StartDrive.Read() != 0;
     const bool encoded = extraction::EncodedWhileRead(mode);
 
-    // Several tracks: the rip log and the cue sheet, which never replace a file either.
+    // Every file's name before the first read: a repeated one is numbered,
+    // and none replaces a file that is there.
+    std::vector<QString> names;
+    for (int t : tracks)
+        names.push_back(naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
+    naming::NumberRepeatedNames(names);
+    std::vector<QString> paths;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const QString path = naming::BuildTrackPath(folder, names[i]);
+        if (path.isEmpty())
+            return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(tracks[i]));
+        const QString target = mode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(path)
+                                                             : CMp3Encoder::Mp3PathFor(path);
+        for (const QString& f : {encoded ? QString() : path, mode > 0 ? target : QString()})
+            if (!f.isEmpty() && (QFileInfo::exists(f) || QFileInfo(f).isSymLink()))
+                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(f));
+        paths.push_back(path);
+    }
+
+    // Several tracks, or every audio track of the disc: the rip log and the
+    // cue sheet, which never replace a file either.
+    bool everyAudioTrack = true;
+    for (int i = 0; i < m_Toc.TrackCount(); ++i)
+        if (m_Toc.Entries[i].Audio && std::find(tracks.begin(), tracks.end(), i + 1) == tracks.end())
+            everyAudioTrack = false;
     std::unique_ptr<extraction::CRipLog> log;
-    if (tracks.size() > 1 && settings::WriteLogAndCue.Read() != 0) {
+    if ((tracks.size() > 1 || everyAudioTrack) && settings::WriteLogAndCue.Read() != 0) {
         QString existing;
         log = extraction::CRipLog::Begin(m_Device, dev, m_Toc, QStringLiteral("kalvo-rip"), static_cast<uint8_t>(mode),
                                          folder, defaultName, &existing);
@@ -356,12 +401,9 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     };
 
     bool first = true;
-    for (int t : tracks) {
-        const QString path = naming::BuildTrackPath(folder, naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
-        if (path.isEmpty()) {
-            failure = QStringLiteral("the path of track %1 is too long for the system").arg(t);
-            break;
-        }
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const int t = tracks[i];
+        const QString& path = paths[i];
         const QString mp3 = CMp3Encoder::Mp3PathFor(path);
         const QString target = mode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(path) : mp3;
         QString exists;
@@ -375,7 +417,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
 
         const bool wait = startDrive && (first || mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav);
         first = false;
-        const MSF end = m_Toc.Entries[t - 1].Length;
+        const MSF end = t ? m_Toc.Entries[t - 1].Length : MSF::FromFrames(static_cast<int32_t>(hidden));
         output::Mp3Tags tags = output::Mp3TagsFor(m_Toc, t - 1);
         if (m_Release)
             AddMusicBrainzTags(tags, *m_Release, tags.Track - 1, m_DiscId);

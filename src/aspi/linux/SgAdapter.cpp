@@ -57,6 +57,18 @@ void PutText(uint8_t* p, const std::string& text, size_t width)
 CSgAdapter::CSgAdapter(std::shared_ptr<ILinuxSystem> sys, std::string identifier, std::vector<CSgDevice> devices)
     : m_Sys(std::move(sys)), m_Identifier(std::move(identifier)), m_Devices(std::move(devices))
 {
+    for (CSgDevice& d : m_Devices)
+        if (d.m_Fd >= 0)
+            d.m_Player = std::make_shared<CDigitalPlayer>([this, &d](const std::vector<uint8_t>& cdb, uint32_t dataIn) {
+                Job job;
+                job.m_Device = &d;
+                job.m_Fd = d.m_Fd;
+                std::copy(cdb.begin(), cdb.end(), job.m_Cdb);
+                job.m_CdbLen = static_cast<uint8_t>(cdb.size());
+                job.m_Direction = dataIn ? SG_DXFER_FROM_DEV : SG_DXFER_NONE;
+                job.m_Buffer.assign(dataIn, 0);
+                return Transfer(job);
+            });
     m_Worker = std::thread([this] { Run(); });
     m_Watchdog = std::thread([this] { Watch(); });
 }
@@ -70,6 +82,8 @@ CSgAdapter::~CSgAdapter()
     m_Cv.notify_all();
     m_Watchdog.join();
     m_Worker.join();   // a request under way ends with the kernel's time-out
+    for (CSgDevice& d : m_Devices)
+        d.m_Player.reset();   // its sound thread reads through this adapter
     for (CSgDevice& d : m_Devices)
         if (d.m_Fd >= 0)
             m_Sys->Close(d.m_Fd);
@@ -168,11 +182,14 @@ void CSgAdapter::Run()
                 return;
             job = std::move(m_Jobs.front());
             m_Jobs.pop_front();
+            job.m_Digital = job.m_Device->m_DigitalPlayback && job.m_Device->m_Player;
         }
         // A request that ran out of time (or was aborted) while it waited
         // behind a hung one is not sent any more.
         CResult result;
-        if (CPendingRequests::Instance().IsLive(job.m_Ticket))
+        const uint32_t dataIn = job.m_Direction == SG_DXFER_FROM_DEV ? static_cast<uint32_t>(job.m_Buffer.size()) : 0;
+        if (CPendingRequests::Instance().IsLive(job.m_Ticket)
+            && !(job.m_Digital && job.m_Device->m_Player->Handle(job.m_Cdb, job.m_CdbLen, dataIn, &result)))
             result = Transfer(job);
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -287,6 +304,8 @@ uint32_t CSgAdapter::Reset(SRB_BusDeviceReset* srb)
             dev = &m_Devices[i];
     if (!dev)
         return srb->SRB_Status = SS_NO_DEVICE;
+    if (dev->m_Player)
+        dev->m_Player->Reset();
     int what = SG_SCSI_RESET_DEVICE;
     const uint8_t status = dev->m_Fd >= 0 && m_Sys->Ioctl(dev->m_Fd, SG_SCSI_RESET, &what) == 0 ? SS_COMP : SS_ERR;
     FinishReset(srb, status);
@@ -297,6 +316,23 @@ std::string CSgAdapter::DeviceNode(uint8_t target, uint8_t lun)
 {
     const CSgDevice* dev = Find(target, lun);
     return dev ? dev->m_Node : std::string();
+}
+
+bool CSgAdapter::SetDigitalPlayback(uint8_t target, uint8_t lun, bool on)
+{
+    CSgDevice* dev = Find(target, lun);
+    if (!dev || !dev->m_Player)
+        return false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    dev->m_DigitalPlayback = on;
+    return true;
+}
+
+void CSgAdapter::SettleSound()
+{
+    for (CSgDevice& d : m_Devices)
+        if (d.m_Player)
+            d.m_Player->SettleSound();
 }
 
 std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)

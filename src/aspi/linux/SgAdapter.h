@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aspi/Layer.h"
+#include "aspi/linux/DigitalPlayer.h"
 #include "aspi/linux/LinuxSystem.h"
 #include "aspi/linux/Transport.h"
 
@@ -39,6 +40,8 @@ struct CSgDevice {
     int m_Fd = -1;
     std::string m_Node;              // the node m_Fd is open on
     std::string m_Problem;           // why no node could be opened
+    bool m_DigitalPlayback = true;   // PLAY is played by reading the audio (under the adapter's lock)
+    std::shared_ptr<CDigitalPlayer> m_Player;
 };
 
 class CSgAdapter : public CHostAdapter {
@@ -52,6 +55,8 @@ public:
     uint32_t Execute(SRB_ExecSCSICmd* srb) override;
     uint32_t Reset(SRB_BusDeviceReset* srb) override;
     std::string DeviceNode(uint8_t target, uint8_t lun) override;
+    bool SetDigitalPlayback(uint8_t target, uint8_t lun, bool on) override;
+    void SettleSound();   // tests: every player's sink has what was played so far
     const std::vector<CSgDevice>& Devices() const { return m_Devices; }
 
 private:
@@ -59,6 +64,7 @@ private:
         uint64_t m_Ticket = 0;
         SRB_ExecSCSICmd* m_Srb = nullptr;
         const CSgDevice* m_Device = nullptr;
+        bool m_Digital = false;           // the player takes what it plays
         int m_Fd = -1;
         uint8_t m_Cdb[16] = {};
         uint8_t m_CdbLen = 0;

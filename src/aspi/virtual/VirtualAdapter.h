@@ -43,6 +43,8 @@ public:
     uint8_t DeviceType(uint8_t target, uint8_t lun, uint8_t* type) override;
     uint32_t Execute(SRB_ExecSCSICmd* srb) override;
     uint32_t Reset(SRB_BusDeviceReset* srb) override;
+    std::string ImageName(uint8_t target, uint8_t lun) override;
+    bool LoadImage(uint8_t target, uint8_t lun, const std::string& path, std::string* error) override;
 
 private:
     struct Job {

@@ -647,7 +647,7 @@ CResult CVirtualDrive::ReadSubChannel(const CCommand& c)
         d[4] = 0x01;
         d[5] = static_cast<uint8_t>(0x10 | t.m_Control);
         d[6] = t.m_Number;
-        d[7] = pos < t.m_Start ? 0 : 1;
+        d[7] = t.IndexAt(pos);
         int32_t rel = static_cast<int32_t>(pos) - static_cast<int32_t>(t.m_Start);
         if (m_Personality.m_AtapiQuirk)
             rel -= static_cast<int32_t>(kLbaOffset);

@@ -1,4 +1,4 @@
-#include "settings/PropOptions.h"
+#include "app/OptionsCommand.h"
 
 #include <QDialog>
 
