@@ -8,12 +8,10 @@
 #include "scsi/AspiDevice.h"
 #include "settings/SettingsTable.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
 const char* const kCaption = "Find read offset";
-constexpr int kPollMs = 20;
 }
 
 int RunFindOffset(const CdRomDevice& dev)
@@ -25,9 +23,7 @@ int RunFindOffset(const CdRomDevice& dev)
         return platform::IDCANCEL;   // ReadTOC showed why
     const extraction::RipDisc disc = extraction::DescribeRip(QString(), dev, toc, 0);
     lookup::CAccurateRipLookup database(extraction::AccurateRipDiscOf(disc.Toc));
-    while (!database.Done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
-    database.Wait();
+    database.WaitKeepingEvents();
     if (database.GetState() != lookup::CAccurateRipLookup::State::Found) {
         platform::MessageBox(QStringLiteral("The offset is found only on a disc the AccurateRip database holds.\n%1")
                                  .arg(database.DiscLine()),

@@ -384,6 +384,9 @@ QStringList CRipLog::DataTrackLines(int i) const
 
 int CRipLog::EndDisc(QString* error)
 {
+    // the database's answer, with the window still painting meanwhile
+    if (m_AccurateRip)
+        m_AccurateRip->WaitKeepingEvents();
     struct Output {
         QString path;
         QString text;

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "settings/SettingsTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -92,6 +93,13 @@ void CAccurateRipLookup::Wait()
         platform::ReplaceFileAtomically(AccurateRipCacheDir() + AccurateRipFileName(m_Disc), a.Body);
     }
     m_Request.reset();
+}
+
+void CAccurateRipLookup::WaitKeepingEvents()
+{
+    while (!WaitFor(20))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Wait();
 }
 
 QString CAccurateRipLookup::DiscLine()

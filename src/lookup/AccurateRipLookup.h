@@ -35,6 +35,11 @@ public:
     bool Done() const { return m_State != State::Pending || !m_Request || m_Request->Done(); }
     // Waits for the answer (the request ends by its time-out).
     void Wait();
+    // The same, handling the thread's events meanwhile (none of the user's
+    // input), so a window stays painted.
+    void WaitKeepingEvents();
+    // Waits at most ms for the answer; true when it is there.
+    bool WaitFor(int ms) { return Done() || m_Request->WaitFor(ms); }
     State GetState() const { return m_State; }
     QString Reason() const { return m_Reason; }
     const std::vector<AccurateRipRecord>& Records() const { return m_Records; }

@@ -148,6 +148,12 @@ bool CHttpRequest::Done() const
     return m_Done;
 }
 
+bool CHttpRequest::WaitFor(int ms)
+{
+    std::unique_lock lock(m_Mutex);
+    return m_Finished.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_Done; });
+}
+
 const HttpAnswer& CHttpRequest::Wait()
 {
     std::unique_lock lock(m_Mutex);

@@ -29,6 +29,8 @@ public:
     static std::shared_ptr<CHttpRequest> Get(const QUrl& url, int minIntervalMs = 0);
 
     bool Done() const;
+    // Waits at most ms for the end; true when it came.
+    bool WaitFor(int ms);
     // Waits for the end of the request (it ends by its time-out).
     const HttpAnswer& Wait();
 
