@@ -2,6 +2,7 @@
 #include "devices/FindOffsetCommand.h"
 
 #include "extraction/OffsetDetection.h"
+#include "extraction/ReadOffset.h"
 #include "extraction/RipLog.h"
 #include "lookup/AccurateRipLookup.h"
 #include "platform/MessageBox.h"
@@ -52,6 +53,6 @@ int RunFindOffset(const CdRomDevice& dev)
     if (platform::MessageBox(lines.join(QLatin1Char('\n')), caption, platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) !=
         platform::IDOK)
         return platform::IDCANCEL;
-    settings::DriveReadOffset.Write(DriveSection(dev.m_HA, dev.m_Target, dev.m_LUN), best);
+    extraction::SetDriveReadOffset(dev, best);
     return platform::IDOK;
 }

@@ -23,7 +23,8 @@ uint32_t Sample(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint3
 // The whole track's checksums as read at the offset, against the database.
 bool TrackCrcMatches(const OffsetTrackAudio& t, int offset, const std::vector<lookup::AccurateRipRecord>& records)
 {
-    const size_t from = size_t(kOffsetMarginBlocks * kSamplesPerBlock + offset) * kBytesPerSample;
+    // the true sample p was read at p - offset
+    const size_t from = size_t(kOffsetMarginBlocks * kSamplesPerBlock - offset) * kBytesPerSample;
     const size_t bytes = size_t(t.Blocks) * kSectorBytes;
     if (from + bytes > t.Audio.size())
         return false;
@@ -60,7 +61,7 @@ std::vector<OffsetMatch> FindOffsets(const std::vector<OffsetTrackAudio>& tracks
             frame + size_t(kOffsetSearchSamples + kSamplesPerBlock) * kBytesPerSample > t.Audio.size())
             continue;
         for (int offset = -kOffsetSearchSamples; offset <= kOffsetSearchSamples; ++offset) {
-            const auto hit = wanted.find(Frame450Crc(t.Audio.data() + frame + std::ptrdiff_t(offset) * kBytesPerSample));
+            const auto hit = wanted.find(Frame450Crc(t.Audio.data() + frame - std::ptrdiff_t(offset) * kBytesPerSample));
             if (hit == wanted.end())
                 continue;
             OffsetMatch& m = found[offset];

@@ -4,7 +4,8 @@
 // offset within 5 blocks either way is tried against the database's
 // checksum of each track's frame 450; the offsets that match are then
 // checked against the whole tracks' checksums. An offset here is the
-// correction in samples: the true sample p is the one read at p + offset.
+// drive's read offset as the profile keeps it (extraction/ReadOffset.h):
+// the sample the drive gives at position p is the true sample p + offset.
 #include "lookup/AccurateRipResponse.h"
 
 #include <QString>

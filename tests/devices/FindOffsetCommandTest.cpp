@@ -1,4 +1,4 @@
-// Select CD-ROM's Find Offset on a drive that reads 667 samples late: the
+// Select CD-ROM's Find Offset on a virtual drive with a read offset of +667: the
 // box names the offset, OK stores it as the drive's ReadOffset, Cancel
 // stores nothing; a disc the database does not hold gets a box that says so.
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include "../extraction/ExtractionFixture.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "common/LoopbackHttpServer.h"
-#include "common/ShiftedDisc.h"
+#include "common/OffsetTestDisc.h"
 #include "devices/FindOffsetCommand.h"
 #include "settings/SettingsTable.h"
 
@@ -18,15 +18,18 @@ protected:
     {
         settings::AccurateRipUrl.Write(server.Url());
         std::string error;
-        aspi::DiscPtr image = aspi::LoadCueSheet(shifted.Write(dir.path(), 667).toStdString(), &error);
+        aspi::DiscPtr image = aspi::LoadCueSheet(shifted.Write(dir.path()).toStdString(), &error);
         ASSERT_TRUE(image) << error;
-        Install(image);
+        aspi::CFaults faults;
+        faults.m_ReadOffset = 667;
+        Install(image, aspi::CPersonality(), faults);
+        dev.m_Section = DriveSection(0, 0, 0);
     }
-    int Stored() const { return settings::DriveReadOffset.Read(DriveSection(dev.m_HA, dev.m_Target, dev.m_LUN)); }
+    int Stored() const { return settings::DriveReadOffset.Read(dev.m_Section); }
 
     ScopedOnlineLookups online{1000};
     CLoopbackHttpServer server;
-    ShiftedDisc shifted;
+    OffsetTestDisc shifted;
 };
 
 TEST_F(FindOffsetCommandTest, OkStoresTheOffsetCancelDoesNot)

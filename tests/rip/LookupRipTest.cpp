@@ -14,7 +14,7 @@
 #include "common/AccurateRipFile.h"
 #include "common/LoopbackHttpServer.h"
 #include "common/MusicBrainzAnswer.h"
-#include "common/ShiftedDisc.h"
+#include "common/OffsetTestDisc.h"
 #include "lookup/DiscIds.h"
 #include "lookup/AccurateRipLookup.h"
 #include "extraction/OffsetDetection.h"
@@ -299,35 +299,46 @@ TEST_F(LookupRipTest, NoReleaseSaysSoAndTheRipGoesOn)
     }
 }
 
+// Virtual drives that read 6, -472 and 667 samples off: the offset found
+// is the drive's, and --save stores it as the drive's ReadOffset.
 TEST_F(LookupRipTest, FindOffsetTellsTheDrivesReadOffset)
 {
-    const ShiftedDisc disc;
+    const OffsetTestDisc disc;
+    const QString noise = disc.Write(dir.path());
+    ASSERT_FALSE(noise.isEmpty());
     server.Set(disc.Path(), {200, disc.Response()});
     for (const int offset : {6, -472, 667}) {
         SCOPED_TRACE(offset);
-        QTemporaryDir folder;
-        const QString shifted = disc.Write(folder.path(), offset);
-        ASSERT_FALSE(shifted.isEmpty());
-        const RipRun run = Rip({"--image", shifted, "--find-offset", "--save"}, true);
+        QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[Drive1]\nimage=%1\nReadOffset=%2\n").arg(noise).arg(offset).toUtf8());
+        ini.close();
+        const RipRun run = Rip({"--find-offset", "--save"}, true);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
         const QString sign = offset > 0 ? "+" : "";
         EXPECT_TRUE(run.out.startsWith(QString("Read offset %1%2: frame 450 matches on 3 of 3 tracks (confidence 3); "
-                                             "the tracks' checksums match\n").arg(sign).arg(offset)))
+                                               "the tracks' checksums match\n").arg(sign).arg(offset)))
             << run.out.toStdString();
-        EXPECT_TRUE(run.out.contains(QString("ReadOffset=%1 stored for drive").arg(offset))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QString("ReadOffset=%1 stored for drive D:").arg(offset))) << run.out.toStdString();
         QSettings stored(profile.Path() + "/BRELLWICK/KALVO.conf", QSettings::IniFormat);
         std::vector<int> values;   // a DWORD, as the profile keeps every number
         for (const QString& key : stored.allKeys())
             if (key.endsWith("/ReadOffset"))
                 values.push_back(static_cast<int>(static_cast<uint32_t>(stored.value(key).toLongLong())));
         EXPECT_EQ(values, std::vector<int>{offset});
+
+        // ripped through the stored offset, every track is as the database has it
+        const QString out = Out(qPrintable(QString("rip%1").arg(offset)));
+        const RipRun rip = Rip({"--mode", "wav", "--out", out}, true);
+        ASSERT_EQ(rip.exitCode, 0) << rip.err.toStdString();
+        const QString log = Read(out + "/Unknown Title.log");
+        EXPECT_EQ(log.count("  AccurateRip database: accurate (confidence 3, v1)\n"), 3) << log.toStdString();
     }
 
     // a disc the database does not hold
     server.Set(disc.Path(), {404, ""});
     QDir(profile.Path() + "/.cache").removeRecursively();
-    QTemporaryDir folder;
-    const RipRun unknown = Rip({"--image", disc.Write(folder.path(), 6), "--find-offset"}, true);
+    const RipRun unknown = Rip({"--image", noise, "--find-offset"}, true);
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.contains("can't find the offset without the database: AccurateRip database: this disc is not in it"))
         << unknown.err.toStdString();

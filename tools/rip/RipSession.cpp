@@ -12,7 +12,9 @@
 #include "extraction/AlbumGain.h"
 #include "extraction/EncoderPool.h"
 #include "extraction/OffsetDetection.h"
+#include "extraction/ReadOffset.h"
 #include "lookup/AccurateRipLookup.h"
+#include "extraction/ReadLog.h"
 #include "extraction/HiddenTrack.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
@@ -57,6 +59,9 @@ const ResultText kResultTexts[] = {
     {extraction::kRecordFlacEncodeFailed, "FLAC encoding failed"},
     {extraction::kRecordFlacCloseFailed, "can't close the FLAC file"},
 };
+
+// Every asked track was written, but secure reading could not prove all of it.
+constexpr int kExitSuspicious = 3;
 
 QString ReadModeName(const CdRomDevice& d)
 {
@@ -360,6 +365,17 @@ int CRip::RecordTracks(const CdRomDevice& dev)
 
     extraction::CTrackExtractor extractor(m_Device, dev, m_Toc, settings::EnableRetryRead.Read() != 0, m_Windows,
                                           &m_Trace, nullptr);
+    extraction::ReadOptions reading = extractor.GetReadOptions();
+    if (m_Options.readMethod >= 0)
+        reading.Method = static_cast<extraction::ReadMethod>(m_Options.readMethod);
+    if (m_Options.offsetGiven) {
+        reading.Offset = m_Options.offset;
+        reading.OffsetFromRun = true;
+        reading.StoredOffsetBad = false;
+    }
+    extractor.SetReadOptions(reading);
+    if (log)
+        log->SetReadOptions(reading);
     // Several tracks to MP3 or FLAC: the encoders work on every core while the drive reads on.
     std::unique_ptr<extraction::CEncoderPool> pool;
     if (encoded && tracks.size() > 1)
@@ -377,10 +393,19 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     std::map<int, Pending> pending;   // by pool job
     QString failure;                  // the first track that failed, and why
     int tracksWritten = 0;
-    auto written = [&](int t, const QString& file, int readErrors) {
+    size_t suspicious = 0;   // positions secure reading could not prove
+    auto written = [&](int t, const QString& file, int readErrors, const extraction::TrackReport& report) {
         ++tracksWritten;
-        std::printf("Track %02i -> %s%s\n", t, file.toUtf8().constData(),
-                    readErrors > 0 ? qPrintable(QStringLiteral(" (%1 possible reading errors)").arg(readErrors)) : "");
+        const size_t doubtful = report.Read.Suspicious.size();
+        suspicious += doubtful;
+        QString notes;
+        if (readErrors > 0)
+            notes += QStringLiteral(" (%1 possible reading errors)").arg(readErrors);
+        if (doubtful > 0)
+            notes += QStringLiteral(" (%1)").arg(extraction::CopyVerdict(report));
+        std::printf("Track %02i -> %s%s\n", t, file.toUtf8().constData(), notes.toUtf8().constData());
+        for (size_t i = 0; i < doubtful && i < 10; ++i)
+            std::printf("  suspicious position %s\n", extraction::SuspiciousText(report, i).toUtf8().constData());
         std::fflush(stdout);
     };
     auto collect = [&] {
@@ -392,7 +417,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
                 platform::TraceTo(&m_Trace, "%s", r.Job->TagProblem().toUtf8().constData());
             if (r.Status == 1) {
                 album.Add(r.Job->Path(), r.Job->TakeMeter());
-                written(p.track, r.Job->Path(), p.readErrors);
+                written(p.track, r.Job->Path(), p.readErrors, r.Report);
             } else if (failure.isEmpty()) {
                 const QString why = r.Job->ErrorText().isEmpty() ? resultText(r.Status) : r.Job->ErrorText();
                 failure = QStringLiteral("track %1: %2").arg(p.track).arg(why);
@@ -439,7 +464,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             break;
         }
         written(t, mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : extractor.LastReport().Path,
-                result);
+                result, extractor.LastReport());
         if (mode == extraction::SaveWavThenMp3) {
             std::printf("Track %02i -> %s\n", t, mp3.toUtf8().constData());
             std::fflush(stdout);
@@ -464,8 +489,11 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     if (failure.isEmpty() && album.Tracks() > 1)
         for (const QString& f : album.Write())
             platform::TraceTo(&m_Trace, "Can't write the album's ReplayGain into %s", f.toUtf8().constData());
-    if (failure.isEmpty())
-        return endLog();
+    if (failure.isEmpty()) {
+        if (const int r = endLog())
+            return r;
+        return suspicious > 0 ? kExitSuspicious : 0;
+    }
     // A log of a rip that wrote nothing would only stand in the way of the next try.
     if (tracksWritten > 0)
         endLog();
@@ -513,7 +541,7 @@ int CRip::FindOffset(const CdRomDevice& dev)
                     m.TrackCrcsMatch ? "match" : "do not match");
     if (m_Options.save) {
         const extraction::OffsetMatch& best = matches.front();
-        settings::DriveReadOffset.Write(DriveSection(dev.m_HA, dev.m_Target, dev.m_LUN), best.Offset);
+        extraction::SetDriveReadOffset(dev, best.Offset);
         std::printf("ReadOffset=%d stored for drive %c:\n", best.Offset, dev.m_DriveLetter);
     }
     std::fflush(stdout);

@@ -1,7 +1,7 @@
 #pragma once
-// A generated disc whose image holds the audio moved by a number of
-// samples, as a drive with that read offset reads it, and the AccurateRip
-// database's record of the true audio, for the offset search tests.
+// A generated disc for the offset search tests: three 700-block tracks of
+// noise written as a cue sheet and its image, and the AccurateRip
+// database's record of them (confidence 3).
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -13,33 +13,26 @@
 #include "extraction/RipChecksums.h"
 #include "lookup/AccurateRipLookup.h"
 
-// A disc of three 700-block tracks whose image is the true audio moved by
-// `offset` samples, as a drive with that read offset gives it: the sample
-// read at p + offset is the true sample p.
-struct ShiftedDisc {
+struct OffsetTestDisc {
     static constexpr uint32_t kTrackBlocks = 700;
     std::vector<uint8_t> truth;
 
-    ShiftedDisc() : truth(size_t(3 * kTrackBlocks) * 2352)
+    OffsetTestDisc() : truth(size_t(3 * kTrackBlocks) * 2352)
     {
         uint32_t x = 12345;
         for (uint8_t& b : truth)
             b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
     }
-    QString Write(const QString& folder, int offset) const
+    QString Write(const QString& folder) const
     {
-        const qsizetype samples = qsizetype(truth.size() / 4);
-        QByteArray image(qsizetype(truth.size()), '\0');
-        for (qsizetype q = 0; q < samples; ++q)
-            if (q - offset >= 0 && q - offset < samples)
-                memcpy(image.data() + 4 * q, truth.data() + 4 * (q - offset), 4);
-        QFile bin(folder + "/shifted.bin");
+        const QByteArray image(reinterpret_cast<const char*>(truth.data()), qsizetype(truth.size()));
+        QFile bin(folder + "/noise.bin");
         if (!bin.open(QIODevice::WriteOnly) || bin.write(image) != image.size())
             return QString();
-        QFile cue(folder + "/shifted.cue");
+        QFile cue(folder + "/noise.cue");
         if (!cue.open(QIODevice::WriteOnly))
             return QString();
-        cue.write("FILE \"shifted.bin\" BINARY\n"
+        cue.write("FILE \"noise.bin\" BINARY\n"
                   "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                   "  TRACK 02 AUDIO\n    INDEX 01 00:09:25\n"
                   "  TRACK 03 AUDIO\n    INDEX 01 00:18:50\n");
