@@ -268,3 +268,20 @@ TEST_F(ReadMethodTest, AReadErrorARetryClearsLeavesTheRipExact)
         }
     }
 }
+
+// Without a read method given, the recording takes the profile's: the
+// window's F12 reads as the Options say.
+TEST_F(ReadMethodTest, TheProfilesReadMethodIsTheDefault)
+{
+    aspi::CFaults faults;
+    faults.m_Damage.push_back({kTrackBlocks + 30, kTrackBlocks + 32, 0.05});
+    Install(image, aspi::CPersonality(), faults);
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        settings::ReadMethod.Write(method);
+        const QString wav = Path(method ? "secure.wav" : "burst.wav");
+        ASSERT_EQ(Record(wav, 0, kTrackBlocks, 2), 0);
+        EXPECT_EQ(WavData(wav) == ImageBytes(2, 0, kTrackBlocks), method == 1);
+    }
+    EXPECT_TRUE(trace.Has("Track#02: Read method: Secure"));
+}

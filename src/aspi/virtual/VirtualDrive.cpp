@@ -163,6 +163,7 @@ void CVirtualDrive::LoadLocked()
     if (!m_TrayOpen)
         return;
     m_TrayOpen = false;
+    m_ReadFaults.Clear();   // a disc put in again is read afresh
     m_Becoming = m_Faults.m_BecomingReadyMs > 0;
     m_ReadyAt = platform::GetTickCount() + m_Faults.m_BecomingReadyMs;
     m_Position = m_Disc && !m_Disc->m_Tracks.empty() ? m_Disc->m_Tracks[0].m_Start : 0;
