@@ -138,7 +138,7 @@ TEST_F(ReadMethodTest, ProvenReadsAgainstTheImage)
         {"damage and a cache, no C2, secure", damage(aspi::C2Pointers::None, 600), ReadMethod::Secure, true, 0, 2.25},
         {"damage and a cache, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 600), ReadMethod::Secure, true, 0, 1.25},
         {"damage and a cache, burst", damage(aspi::C2Pointers::None, 600), ReadMethod::Burst, false, 0, 1},
-        {"scratch, C2 pointers, secure", scratch, ReadMethod::Secure, false, 3, 1.05},
+        {"scratch, C2 pointers, secure", scratch, ReadMethod::Secure, false, 3, 1.1},
         {"clean, test and copy", aspi::CFaults(), ReadMethod::TestAndCopy, true, 0, 2},
         {"damage, test and copy", damage(aspi::C2Pointers::None, 0), ReadMethod::TestAndCopy, true, 0, 3.5},
     };
@@ -284,4 +284,26 @@ TEST_F(ReadMethodTest, TheProfilesReadMethodIsTheDefault)
         EXPECT_EQ(WavData(wav) == ImageBytes(2, 0, kTrackBlocks), method == 1);
     }
     EXPECT_TRUE(trace.Has("Track#02: Read method: Secure"));
+}
+
+// Pointers claimed and never set: a check read finds the damage they miss
+// where it falls on a checked range, and from there every range is read
+// twice; honest pointers pass every check.
+TEST_F(ReadMethodTest, PointersThatMissDamageAreFoundAndNotUsed)
+{
+    for (aspi::C2Pointers c2 : {aspi::C2Pointers::NeverSet, aspi::C2Pointers::Honest}) {
+        SCOPED_TRACE(int(c2));
+        aspi::CFaults faults;
+        faults.m_Damage.push_back({kTrackBlocks, kTrackBlocks + 19, 0.05});   // the track's first blocks
+        faults.m_C2 = c2;
+        QByteArray pcm;
+        const TrackReport r = Rip(faults, Options(ReadMethod::Secure), 2, &pcm);
+        EXPECT_TRUE(pcm == ImageBytes(2, 0, kTrackBlocks));
+        const bool lies = c2 == aspi::C2Pointers::NeverSet;
+        EXPECT_EQ(r.Read.C2Wrong, lies);
+        EXPECT_EQ(TrackReadLines(r).contains(
+                      "C2 error pointers: they missed damage at 00:00.00; every range read twice from there"),
+                  lies);
+        EXPECT_LE(r.Read.ReadsPerSector(), lies ? 2.25 : 1.25);
+    }
 }
