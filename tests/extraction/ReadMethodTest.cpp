@@ -134,13 +134,13 @@ TEST_F(ReadMethodTest, ProvenReadsAgainstTheImage)
         double readsPerSector;   // at most
     } cases[] = {
         {"damage, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 0), ReadMethod::Secure, true, 0, 1.25},
-        {"damage, no C2, secure", damage(aspi::C2Pointers::None, 0), ReadMethod::Secure, true, 0, 2.25},
-        {"damage and a cache, no C2, secure", damage(aspi::C2Pointers::None, 600), ReadMethod::Secure, true, 0, 2.25},
+        {"damage, no C2, secure", damage(aspi::C2Pointers::Absent, 0), ReadMethod::Secure, true, 0, 2.25},
+        {"damage and a cache, no C2, secure", damage(aspi::C2Pointers::Absent, 600), ReadMethod::Secure, true, 0, 2.25},
         {"damage and a cache, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 600), ReadMethod::Secure, true, 0, 1.25},
-        {"damage and a cache, burst", damage(aspi::C2Pointers::None, 600), ReadMethod::Burst, false, 0, 1},
+        {"damage and a cache, burst", damage(aspi::C2Pointers::Absent, 600), ReadMethod::Burst, false, 0, 1},
         {"scratch, C2 pointers, secure", scratch, ReadMethod::Secure, false, 3, 1.1},
         {"clean, test and copy", aspi::CFaults(), ReadMethod::TestAndCopy, true, 0, 2},
-        {"damage, test and copy", damage(aspi::C2Pointers::None, 0), ReadMethod::TestAndCopy, true, 0, 3.5},
+        {"damage, test and copy", damage(aspi::C2Pointers::Absent, 0), ReadMethod::TestAndCopy, true, 0, 3.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
