@@ -68,6 +68,14 @@ const StatusLine kStatusLines[] = {
 
 } // namespace
 
+const char* RecordStatusLine(int status)
+{
+    for (const StatusLine& s : kStatusLines)
+        if (s.status == status)
+            return s.line;
+    return nullptr;
+}
+
 bool FirstAudioTrack(const TOCInfo& toc, int index)
 {
     for (int i = 0; i < index; ++i)
@@ -333,9 +341,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
                                            : "Reading and MP3-transformation successfully in %1.0f s, speed: %4.1f KBytes/s",
                               elapsed, static_cast<double>(speed));
     } else {
-        for (const StatusLine& s : kStatusLines)
-            if (s.status == status)
-                platform::TraceTo(m_Trace, "%s", s.line);
+        if (const char* line = RecordStatusLine(status))
+            platform::TraceTo(m_Trace, "%s", line);
     }
     if (m_PoolJob) {
         if (status < 0)

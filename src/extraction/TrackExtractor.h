@@ -51,6 +51,9 @@ enum RecordResult {
     kRecordFlacCloseFailed = -107,
 };
 
+// The trace line of a recording stopped with status (null: none).
+const char* RecordStatusLine(int status);
+
 constexpr int kMaxSectorsPerRead = 27;
 constexpr int kSectorBytes = 2352;
 constexpr int kReadBufferBytes = kMaxSectorsPerRead * kSectorBytes;   // 63504

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "extraction/AlbumGain.h"
+#include "extraction/RecordEncoders.h"
 #include "extraction/RipLog.h"
 #include "extraction/TrackExtractor.h"
 #include "output/Mp3Progress.h"
@@ -141,6 +142,9 @@ public:
     std::unique_ptr<extraction::CRipLog> BeginRipLog(const CdRomDevice& device, const QString& folder,
                                                      uint8_t saveMode, bool wholeDisc = false);
     void EndRipLog();
+    // Waits for the encoders of several tracks (the encoding dialog while
+    // they work on; cancelAll stops them), then gives the log their reports.
+    void EndEncoders(bool cancelAll);
     // The windows of a recording: the record progress dialog, the Save MP3
     // dialog of a conversion, and the document's title.
     extraction::IRecordProgress* CreateProgress(const MSF& start, const MSF& end, uint32_t trackStart,
@@ -228,6 +232,8 @@ public:
     TOCInfo m_Toc;              // entries start with cleared addresses
     std::unique_ptr<extraction::CRipLog> m_RipLog;   // while several tracks are recorded
     extraction::CAlbumGain* m_AlbumGain = nullptr;   // the same, for the album's ReplayGain
+    // Several tracks to MP3 or FLAC: their encoders on worker threads.
+    std::unique_ptr<extraction::CRecordEncoders> m_Encoders;
     int m_LastRecordResult = 0;  // RecordTrack's last result code
     int m_EntryCount = 0;
     uint32_t m_HiddenTrackBlocks = 0;   // audio before track 1 (track 00), shown under its row

@@ -176,7 +176,7 @@ TEST_F(DigitalPlayback, PlayErrorsAndWhatEndsAPlayAnswerAsADrive)
     EXPECT_EQ(m_Sound->Take(), Image(0, 30));
 
     // the drive's own PLAY when digital playback is off
-    ASSERT_TRUE(m_Host.Adapters()[0]->SetDigitalPlayback(0, 0, false));
+    ASSERT_TRUE(m_Host.Adapters()[0]->SetDigitalPlayback(0, 0, false, 0xBE));
     ASSERT_EQ(Play(0, 750), SS_COMP);
     EXPECT_EQ(m_Drive.m_DrivePlays, 1);
 }

@@ -104,6 +104,12 @@ void CDigitalPlayer::Reset()
     Stop();
 }
 
+void CDigitalPlayer::SetReadCommand(uint8_t opcode)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ReadCommand = opcode == SCSIOP_READ_CDDA || opcode == SCSIOP_READ_CDDA_NEC ? opcode : SCSIOP_READ_CD;
+}
+
 void CDigitalPlayer::SettleSound()
 {
     if (m_Feeder)
@@ -248,10 +254,25 @@ CPlayProgress CDigitalPlayer::Progress()
 
 bool CDigitalPlayer::ReadAudio(uint32_t lba, uint32_t count, uint8_t* out)
 {
-    // READ CD: CD-DA sectors, user data only (2352 bytes a block)
-    std::vector<uint8_t> cdb = {SCSIOP_READ_CD, 0x04, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0};
-    PutBe32(&cdb[2], lba);
-    PutBe24(&cdb[6], count);
+    uint8_t opcode;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        opcode = m_ReadCommand;
+    }
+    std::vector<uint8_t> cdb;
+    if (opcode == SCSIOP_READ_CD) {   // CD-DA sectors, user data only (2352 bytes a block)
+        cdb = {SCSIOP_READ_CD, 0x04, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0};
+        PutBe32(&cdb[2], lba);
+        PutBe24(&cdb[6], count);
+    } else if (opcode == SCSIOP_READ_CDDA) {
+        cdb = {SCSIOP_READ_CDDA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        PutBe32(&cdb[2], lba);
+        PutBe32(&cdb[6], count);
+    } else {
+        cdb = {SCSIOP_READ_CDDA_NEC, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        PutBe24(&cdb[3], lba);
+        PutBe16(&cdb[7], count);
+    }
     const uint32_t bytes = count * kBlockBytes;
     const CResult r = m_Transfer(cdb, bytes);
     if (r.m_Status != SS_COMP || r.m_Data.size() != bytes)

@@ -104,6 +104,7 @@ CResult CVirtualDrive::Execute(const CCommand& command)
     std::lock_guard<std::mutex> lock(m_Mutex);
     const uint8_t opcode = command.m_Cdb[0];
     m_BufLen = command.m_BufLen;
+    m_Direct = command.m_DirectIn;
     ++m_Counts[opcode];
     m_LastCdb.assign(command.m_Cdb, command.m_Cdb + command.m_CdbLen);
     if (m_Faults.m_NeverCompleteAll
@@ -369,12 +370,20 @@ CResult CVirtualDrive::Read(uint32_t lba, uint32_t count, ReadKind kind, uint32_
     // The blocks go straight from the image into the buffer the result hands
     // over; the buffer is the one the last read used (see RecycleBuffer), so
     // a rip allocates and clears nothing per request.
+    // A request completed at once on the caller's thread of a drive that
+    // takes no time gets its blocks straight into the caller's buffer.
     CResult r;
-    r.m_Data.swap(m_ReadBuffer);
-    r.m_Data.resize(static_cast<size_t>(count) * kBlockBytes);
-    uint8_t* raw = r.m_Data.data();
-    if (!disc.ReadBlocks(lba, count, raw)) {
+    const size_t rawBytes = static_cast<size_t>(count) * kBlockBytes;
+    const bool direct = m_Direct && kind != ReadKind::UserData && m_Faults.m_SpeedLimit <= 0;
+    uint8_t* raw = m_Direct;
+    if (!direct) {
         r.m_Data.swap(m_ReadBuffer);
+        r.m_Data.resize(rawBytes);
+        raw = r.m_Data.data();
+    }
+    if (!disc.ReadBlocks(lba, count, raw)) {
+        if (!direct)
+            r.m_Data.swap(m_ReadBuffer);
         return CheckCondition(0x03, 0x11, 0x00, lba);
     }
     if (kind == ReadKind::UserData) {
@@ -382,7 +391,7 @@ CResult CVirtualDrive::Read(uint32_t lba, uint32_t count, ReadKind kind, uint32_
             std::memmove(raw + static_cast<size_t>(b) * 2048, raw + static_cast<size_t>(b) * kBlockBytes + 16, 2048);
         r.m_Data.resize(static_cast<size_t>(count) * 2048);
     } else if (kind == ReadKind::AudioSwapped) {
-        for (size_t i = 0; i + 1 < r.m_Data.size(); i += 2)
+        for (size_t i = 0; i + 1 < rawBytes; i += 2)
             std::swap(raw[i], raw[i + 1]);
     }
     r.m_DelayMs = SpeedDelay(count);

@@ -25,6 +25,9 @@ struct CCommand {
     uint8_t m_Flags = 0;
     uint32_t m_BufLen = 0;
     std::vector<uint8_t> m_DataOut;   // parameter list of MODE SELECT
+    // The caller's buffer (m_BufLen bytes), for a request completed on the
+    // caller's thread: a read that takes no time may fill it directly.
+    uint8_t* m_DirectIn = nullptr;
 };
 
 class CVirtualDrive {
@@ -132,6 +135,7 @@ private:
     uint16_t m_Speed = 0xFFFF;
     double m_DelayCarry = 0;
     uint32_t m_BufLen = 0;               // of the request being executed
+    uint8_t* m_Direct = nullptr;         // its buffer, when it may be filled directly
     std::vector<uint8_t> m_ReadBuffer;   // for the next read's data (RecycleBuffer)
 
     Play m_Play = Play::Idle;
