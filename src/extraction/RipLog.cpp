@@ -4,11 +4,12 @@
 #include "extraction/RipChecksums.h"
 #include "naming/FileNames.h"
 #include "output/SilenceTrimmer.h"
-#include "platform/AtomicFile.h"
+#include "platform/OutputFile.h"
 #include "scsi/Msf.h"
 #include "scsi/ReadModes.h"
 #include "settings/SettingsTable.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -21,6 +22,8 @@ const char* const kRipMayBeInexact =
 const char* const kRipIncomplete = "Not every track was recorded: the rip is incomplete.";
 
 namespace {
+
+constexpr int kMaxLogNumber = 999;   // "<title> (999).log" at most
 
 QString CueTime(uint32_t blocks) { return MsfText(blocks, ':'); }
 
@@ -106,12 +109,16 @@ std::unique_ptr<CRipLog> CRipLog::Begin(AspiDevice& device, const CdRomDevice& d
     ReadDiscExtras(device, dev, disc);
     auto log = std::make_unique<CRipLog>();
     log->BeginDisc(folder, defaultName, disc);
-    for (const QString& target : {log->LogPath(), log->CuePath()})
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+    // An earlier rip's log and cue sheet are kept: this one takes the next free name.
+    const QString name = log->m_Name;
+    for (int n = 2; log->NameTaken(); ++n) {
+        if (n > kMaxLogNumber) {
             if (existing)
-                *existing = target;
+                *existing = log->LogPath();
             return nullptr;
         }
+        log->m_Name = QStringLiteral("%1 (%2)").arg(name).arg(n);
+    }
     return log;
 }
 
@@ -124,6 +131,14 @@ void CRipLog::BeginDisc(const QString& folder, const QString& defaultName, const
 }
 
 void CRipLog::TrackDone(const TrackReport& report) { m_Tracks.push_back(report); }
+
+bool CRipLog::NameTaken() const
+{
+    for (const QString& target : {LogPath(), CuePath()})
+        if (platform::CheckOutputName(QFile::encodeName(target).toStdString()) != 0)
+            return true;
+    return false;
+}
 
 QString CRipLog::Verdict() const
 {
@@ -268,10 +283,15 @@ int CRipLog::EndDisc(QString* error)
     };
     const Output outputs[] = {{LogPath(), LogText()}, {CuePath(), CueText()}};
     for (const Output& o : outputs) {
-        // A link in the folder could lead the file elsewhere: it is not followed.
-        if (QFileInfo(o.path).isSymLink() || !platform::ReplaceFileAtomically(o.path, o.text.toUtf8())) {
+        // Never through a link, never over another file (but this rip's own
+        // log, when it goes on with an interrupted one).
+        const QByteArray bytes = o.text.toUtf8();
+        const int written = platform::WriteNewFile(QFile::encodeName(o.path).toStdString(), bytes.constData(),
+                                                   static_cast<size_t>(bytes.size()), m_ReplaceOwn);
+        if (written != 0) {
             if (error)
-                *error = QStringLiteral("can't write %1").arg(o.path);
+                *error = QStringLiteral("can't write %1: %2")
+                             .arg(o.path, QString::fromStdString(platform::OutputErrorText(written)));
             return -1;
         }
     }

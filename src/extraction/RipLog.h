@@ -50,9 +50,10 @@ extern const char* const kRipIncomplete;
 class CRipLog {
 public:
     // A log of a recording of several tracks into folder: the disc described
-    // and its extras read from the drive. Null when a file of the log's or
-    // the cue sheet's name is there (an earlier rip's is never replaced);
-    // *existing then names it.
+    // and its extras read from the drive. An earlier rip's log or cue sheet
+    // is never replaced: when either name is taken, the log takes the name
+    // "<title> (2)" and so on. Null only when no such name is free; *existing
+    // then names the last one tried.
     static std::unique_ptr<CRipLog> Begin(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc,
                                           const QString& program, uint8_t saveMode, const QString& folder,
                                           const QString& defaultName, QString* existing);
@@ -71,10 +72,13 @@ public:
     QString Verdict() const;
 
 private:
+    bool NameTaken() const;   // something stands under the log's or the cue sheet's name
+
     QString m_Folder;
     QString m_Name;
     RipDisc m_Disc;
     std::vector<TrackReport> m_Tracks;
+    bool m_ReplaceOwn = false;   // the files of an interrupted rip of the same disc may be rewritten
 };
 
 // Fills the catalogue number (READ SUB-CHANNEL format 2), the ISRCs (format

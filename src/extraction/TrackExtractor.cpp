@@ -147,6 +147,9 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         return kRecordTestReadFailed;
     }
 
+    writer.SetReplace(m_ReplaceFiles);
+    encoder.SetMayReplace(m_ReplaceFiles);
+    encoder.SetId3Tags(tags);
     if (saveMode == SaveMp3) {
         if (!encoder.OpenStream(path, static_cast<uint32_t>(sectorsPerRead * kSectorBytes), bitrate)) {
             platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't initialize MP3: %s", track,
@@ -227,23 +230,22 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     const float speed = progress->Speed();
     m_Windows.DestroyProgress(progress);
 
+    // A file that could not be finished is not a recording: it never gets
+    // its name (and whatever stands under that name stays).
     if (saveMode == SaveMp3) {
         if (status < 0) {
+            encoder.OnCancel();
             encoder.CloseStream();
-            QFile::remove(encoder.Mp3Path());
         } else if (encoder.CloseStream()) {
             status = 1;
-            TagMp3(encoder.Mp3Path(), encoder, tags);
         } else {
-            QFile::remove(encoder.Mp3Path());
+            platform::TraceTo(m_Trace, "%s", encoder.ErrorText().toUtf8().constData());
             status = kRecordMp3CloseFailed;
         }
-    } else {
-        // A file that could not be finished is not a recording: it goes too.
-        if (writer.Finish() != 0 && status >= 0)
-            status = kRecordError;
-        if (status < 0)
-            CWaveFile::Delete(path);
+    } else if (status < 0) {
+        writer.Abandon();
+    } else if (writer.Finish(true) != 0) {
+        status = kRecordError;
     }
 
     if (status == 0 || status == 1) {
@@ -284,22 +286,12 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         return status;
 
     if (saveMode == SaveWavThenMp3 || saveMode == SaveWavThenMp3DeleteWav)
-        ConvertToMp3(path, track, saveMode, bitrate, encoder, tags);
+        ConvertToMp3(path, track, saveMode, bitrate, encoder);
     return readErrorCount;
 }
 
-void CTrackExtractor::TagMp3(const QString& mp3Path, const CMp3Encoder& encoder, const output::Mp3Tags& tags)
-{
-    const BE_VERSION& v = encoder.Version();
-    const QString software =
-        output::EncoderText(v.byDLLMajorVersion, v.byDLLMinorVersion, v.byMajorVersion, v.byMinorVersion);
-    // The recording stands without its tags: a failure is traced, not shown.
-    if (output::WriteId3Tags(mp3Path, tags, software) != 0)
-        platform::TraceTo(m_Trace, "Can't write the ID3 tags of %s", mp3Path.toUtf8().constData());
-}
-
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,
-                                   CMp3Encoder& encoder, const output::Mp3Tags& tags)
+                                   CMp3Encoder& encoder)
 {
     if (!encoder.LoadEncoder(true))
         return;
@@ -307,8 +299,6 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
     m_Windows.BeginConversion(encoder);
     const int status = encoder.ConvertFile(path, QString(), bitrate);
     m_Windows.EndConversion(encoder);
-    if (status == 0)
-        TagMp3(encoder.Mp3Path(), encoder, tags);
     QString line = status == 0
         ? QString::asprintf("WAV to MP3-transformation successfully in %1.0f s", encoder.Elapsed())
         : QString::asprintf("WAV to MP3-transformation stopped because an error occured: %s",

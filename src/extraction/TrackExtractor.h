@@ -112,14 +112,16 @@ public:
     // gives those of the table of contents.
     int RecordTrack(const QString& path, const MSF& start, const MSF& end, uint8_t track, uint8_t saveMode,
                     bool waitForDrive, uint16_t bitrate, const output::Mp3Tags& tags = {});
+    // Whether a regular file under a track's name may be replaced (on, as
+    // the window does once the user was asked); off: such a file is kept and
+    // the track fails. A link or a special file is never written through.
+    void SetReplaceFiles(bool replace) { m_ReplaceFiles = replace; }
     // The last RecordTrack's report (reset at each call).
     const TrackReport& LastReport() const { return m_Report; }
 
 private:
     void SetTitle(const QString& text);
-    void ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate, CMp3Encoder& encoder,
-                      const output::Mp3Tags& tags);
-    void TagMp3(const QString& mp3Path, const CMp3Encoder& encoder, const output::Mp3Tags& tags);
+    void ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate, CMp3Encoder& encoder);
 
     AspiDevice& m_Device;
     CdRomDevice m_Dev;
@@ -129,6 +131,7 @@ private:
     platform::ITraceSink* m_Trace;
     output::IDocumentTitle* m_Title;
     TrackReport m_Report;
+    bool m_ReplaceFiles = true;
     alignas(16) uint8_t m_ReadBuffer[kReadBufferBytes];
 };
 

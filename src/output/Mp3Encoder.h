@@ -7,8 +7,10 @@
 // dialog, made by CreateProgress). Every failure leaves its text in
 // ErrorText(); the caller decides how to show it.
 #include "bladeenc/bladeenc.h"
+#include "output/Id3Tags.h"
 #include "output/Mp3Progress.h"
 #include "platform/Library.h"
+#include "platform/OutputFile.h"
 
 #include <QString>
 #include <cstdint>
@@ -33,7 +35,7 @@ public:
     // Stream
     bool CreateOutput(const QString& inputPath, const QString& mp3Path);
     bool InitStream(unsigned bitrate);
-    bool FinishStream();
+    bool FinishStream(bool keep = true);   // keep: false after a failure, the file goes
 
     // Encoding while reading
     bool OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate);
@@ -48,6 +50,16 @@ public:
     void DestroyProgress();
     // The dialog's Cancel: the conversion stops before its next chunk.
     void OnCancel();
+
+    // The MP3 file is written under a temporary name and renamed into place
+    // when it is complete (tagged, when tags were set), never before: a
+    // failure or a cancel leaves no file. Tags set here go into the file
+    // before that, with the encoder's name; a tag that cannot be written
+    // fails the file.
+    void SetId3Tags(const output::Mp3Tags& tags);
+    // Whether a regular file under the MP3 name may be replaced without the
+    // overwrite question (asked when "SafetyRequestMP3Exist" is on). On by default.
+    void SetMayReplace(bool mayReplace) { m_mayReplace = mayReplace; }
 
     // For a progress display of the caller's own (tests, a console tool).
     void SetProgress(output::IMp3Progress* progress) { m_progress = progress; }
@@ -71,6 +83,8 @@ private:
     bool IsOpenInput(const QString& path) const;
     void FreeBuffers();
     bool WriteOutput(const uint8_t* data, uint32_t bytes);
+    QString WriteErrorText() const;   // "Write error", with the folder and the reason when known
+    bool PutInPlace();                // tags, then the rename
 
     QString m_errorText;
     QString m_mp3Path;
@@ -78,6 +92,11 @@ private:
     bool m_askOverwrite = true;
     int m_inFd = -1;
     int m_outFd = -1;
+    platform::COutputFile m_out;
+    bool m_mayReplace = true;
+    int m_writeError = 0;          // errno of the first write that failed
+    bool m_tagged = false;
+    output::Mp3Tags m_tags;
 
     platform::HMODULE m_library = nullptr;
     BEINITSTREAM m_beInitStream = nullptr;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/KalvoDoc.h"
+#include "extraction/OutputFolder.h"
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
 #include "output/Id3Tags.h"
@@ -201,6 +202,8 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
     // The loop's 63504-byte buffer lives on the heap, not on this stack.
     auto extractor = std::make_unique<extraction::CTrackExtractor>(m_Device, m_pDoc->m_SelectedDevice, m_Toc,
                                                                   m_RetryRead != 0, *this, this, this);
+    extractor->SetReplaceFiles(true);   // the overwrite question was asked, or turned off
+    extraction::RemoveLeftovers(QFileInfo(path).absolutePath(), this);
     // An MP3 file gets the track's titles as its tags.
     const int result = extractor->RecordTrack(path, start, end, track, saveMode, waitForDrive, bitrate,
                                               output::Mp3TagsFor(m_Toc, track - 1));

@@ -3,7 +3,11 @@
 // program; bad input gives one line, a non-zero exit and no file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFileInfo>
+#include <functional>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -50,6 +54,11 @@ protected:
                 QString::fromUtf8(p.readAllStandardError())};
     }
     QStringList OutFiles() const { return QDir(out).entryList(QDir::Files); }
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     aspi::DiscPtr image;
     QString cue;
@@ -278,8 +287,55 @@ TEST_F(KalvoRipTest, SeveralTracksLeaveALogAndACueSheetThatVerifyChecks)
     EXPECT_EQ(differs.out, "Track 01: same\nTrack 02: same\nTrack 03: differs (blocks 310 to 310)\n"
                            "Not every track is the same.\n");
 
-    // a second rip into the same folder never replaces the log
+    // a second, different rip into the same folder never replaces the log: it gets its own
+    const QByteArray firstLog = ReadAll(log);
     const RipRun again = Rip({"--image", cue, "--tracks", "1-2", "--mode", "mp3", "--out", out});
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_TRUE(again.err.contains("Unknown Title.log exists")) << again.err.toStdString();
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(ReadAll(log), firstLog);
+    EXPECT_TRUE(again.out.contains("Unknown Title (2).log")) << again.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out + "/Unknown Title (2).cue"));
+}
+
+TEST_F(KalvoRipTest, ALinkOrSpecialFileUnderATracksNameIsNeverWrittenThrough)
+{
+    const QString outside = dir.filePath("outside");
+    QDir().mkpath(outside);
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"dangling link", [&](const QString& at) { return QFile::link(outside + "/missing.wav", at); }},
+        {"link to a file",
+         [&](const QString& at) {
+             QFile f(outside + "/kept.wav");
+             return f.open(QIODevice::WriteOnly) && f.write("kept") == 4 && (f.close(), QFile::link(f.fileName(), at));
+         }},
+        {"FIFO", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ASSERT_TRUE(c.make(out + "/KALVO02.wav"));
+        const RipRun run = Rip({"--image", cue, "--mode", "wav", "--out", out});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("KALVO02.wav: a link or a special file")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside + "/missing.wav"));
+        EXPECT_EQ(ReadAll(outside + "/kept.wav"), QFileInfo::exists(outside + "/kept.wav") ? "kept" : "");
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  (QStringList{"KALVO01.wav", "KALVO02.wav"}));
+    }
+}
+
+TEST_F(KalvoRipTest, LeftoversOfAnInterruptedRunAreRemovedWithALine)
+{
+    QFile left(out + "/.KALVO01.wav.kalvo-x1Y2z3");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("half a track") > 0);
+    left.close();
+    const RipRun run = Rip({"--image", cue, "--tracks", "1", "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("| Removed .KALVO01.wav.kalvo-x1Y2z3, left by an interrupted recording"))
+        << run.out.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"KALVO01.wav"});
 }

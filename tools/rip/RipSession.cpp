@@ -7,12 +7,14 @@
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
+#include "extraction/OutputFolder.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
 #include "naming/FileNames.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
+#include "platform/OutputFile.h"
 #include "scsi/AspiBinding.h"
 #include "scsi/AspiDevice.h"
 #include "scsi/ReadModes.h"
@@ -20,7 +22,9 @@
 
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -210,6 +214,9 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     if (::access(folder.toUtf8().constData(), W_OK) != 0)
         return Fail(QStringLiteral("can't write into %1").arg(folder));
 
+    CConsoleTrace always(true);   // what an interrupted run left is said even without --verbose
+    extraction::RemoveLeftovers(folder, &always);
+
     const int mode = m_Options.mode >= 0 ? m_Options.mode : std::clamp(settings::SaveMode.Read(), 0, 3);
     const int bitrate = m_Options.bitrate > 0 ? m_Options.bitrate : settings::MP3Bitrate.Read();
     const int namingMode = settings::FilenameMode.Read();
@@ -240,6 +247,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
 
     extraction::CTrackExtractor extractor(m_Device, dev, m_Toc, settings::EnableRetryRead.Read() != 0, m_Windows,
                                           &m_Trace, nullptr);
+    extractor.SetReplaceFiles(false);
     bool first = true;
     int tracksWritten = 0;
     for (int t : tracks) {
@@ -247,9 +255,13 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         if (path.isEmpty())
             return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(t));
         const QString mp3 = CMp3Encoder::Mp3PathFor(path);
-        for (const QString& target : {mode == extraction::SaveMp3 ? QString() : path, mode > 0 ? mp3 : QString()})
-            if (!target.isEmpty() && QFileInfo::exists(target))
+        for (const QString& target : {mode == extraction::SaveMp3 ? QString() : path, mode > 0 ? mp3 : QString()}) {
+            const int there = target.isEmpty() ? 0 : platform::CheckOutputName(QFile::encodeName(target).toStdString());
+            if (there == EEXIST)
                 return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(target));
+            if (there != 0)
+                return Fail(QStringLiteral("%1: %2").arg(target, QString::fromStdString(platform::OutputErrorText(there))));
+        }
 
         const bool wait = startDrive && (first || mode >= extraction::SaveWavThenMp3);
         first = false;
