@@ -233,15 +233,19 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     // A file that could not be finished is not a recording: it never gets
     // its name (and whatever stands under that name stays).
     if (saveMode == SaveMp3) {
+        if (status == kRecordMp3EncodeFailed)
+            m_Report.Error = encoder.ErrorText();
         if (status < 0) {
             encoder.OnCancel();
             encoder.CloseStream();
         } else if (encoder.CloseStream()) {
             status = 1;
         } else {
-            platform::TraceTo(m_Trace, "%s", encoder.ErrorText().toUtf8().constData());
+            m_Report.Error = encoder.ErrorText();
             status = kRecordMp3CloseFailed;
         }
+        if (!m_Report.Error.isEmpty())
+            platform::TraceTo(m_Trace, "%s", m_Report.Error.toUtf8().constData());
     } else if (status < 0) {
         writer.Abandon();
     } else if (writer.Finish(true) != 0) {

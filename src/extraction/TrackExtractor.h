@@ -86,6 +86,7 @@ struct TrackReport {
     uint64_t ReadBytes = 0;       // audio read
     uint64_t LeadingTrimmed = 0;  // silence left out at the start and the end
     uint64_t TrailingTrimmed = 0;
+    QString Error;                // why the file could not be written, when the encoder told
 
     bool Trimmed() const { return LeadingTrimmed + TrailingTrimmed > 0; }
     bool ReadClean() const { return Failures.empty(); }

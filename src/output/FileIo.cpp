@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/OutputFile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 
 namespace output {
@@ -60,6 +63,14 @@ ssize_t ReadFully(int fd, void* buf, size_t n)
         got += static_cast<size_t>(r);
     }
     return static_cast<ssize_t>(got);
+}
+
+QString FullDiskText(const QString& path, int error)
+{
+    if (error != ENOSPC && error != EDQUOT && error != EFBIG)
+        return QString();
+    return QStringLiteral(": %1: %2").arg(QFileInfo(path).absolutePath(),
+                                          QString::fromStdString(platform::OutputErrorText(error)));
 }
 
 bool FileHeldElsewhere(const QString& path)

@@ -35,6 +35,10 @@ int WriteAll(int fd, const void* buf, size_t n, size_t* written = nullptr);
 // Reads up to n bytes, retrying short reads until end of file. Bytes read, or -1.
 ssize_t ReadFully(int fd, void* buf, size_t n);
 
+// For a write that failed because the disk or the file size limit is full:
+// ": <folder>: No space left on device" (the reason in words); else empty.
+QString FullDiskText(const QString& path, int error);
+
 // True when a regular file at path is held under an advisory lock by
 // another program: it is in use and left alone (kFileInUse).
 constexpr int kFileInUse = 32; // the number the program has always shown for a sharing violation

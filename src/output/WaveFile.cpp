@@ -132,9 +132,10 @@ int CWaveFile::Write(const void* buffer, size_t bytes)
         skip = output::LeadingSilence(p, bytes, m_trimStart, m_threshold);
     const size_t n = bytes - skip;
     const bool fits = m_dataStarted && m_writer.Position() - m_subChunk.dataOffset + n <= kMaxDataBytes;
-    if (m_fd < 0 || !fits || m_writer.Write(p + skip, n) != 0) {
+    const int err = m_fd < 0 || !fits ? -1 : m_writer.Write(p + skip, n);   // -1: not tried
+    if (err != 0) {
         m_failedWrite = true;
-        Fail("mmioWrite", "Write audiodata in data chunk", -1);
+        Fail("mmioWrite", QStringLiteral("Write audiodata in data chunk") + output::FullDiskText(m_path, err), -1);
         return -1;
     }
     if (m_tap && n > 0)

@@ -513,8 +513,10 @@ TEST_F(WaveFileTest, WriteFailingMidwayReportsAndKeepsThePartialFile)
             EXPECT_EQ(wav.Write(block.constData(), 63504), 0);
         EXPECT_EQ(wav.Write(block.constData(), 63504), -1);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        // A full disk is named with its folder and the reason in words.
         EXPECT_EQ(m_boxes.Boxes()[0].text,
-                  SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk", -1));
+                  SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk: " + m_dir.path() +
+                                                         ": No space left on device", -1));
     }
     // Its sizes could not be written either: it never gets its name, and no
     // temporary file stays behind.

@@ -279,6 +279,8 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             for (const ResultText& r : kResultTexts)
                 if (r.result == result)
                     text = r.text;
+            if (!extractor.LastReport().Error.isEmpty())
+                text += QStringLiteral(": ") + extractor.LastReport().Error;
             return Fail(QStringLiteral("track %1: %2").arg(t).arg(LastBox(text)));
         }
         if (mode >= extraction::SaveWavThenMp3 && !QFileInfo::exists(mp3)) {
