@@ -9,6 +9,7 @@
 #include "scsi/ReadModes.h"
 #include "settings/SettingsTable.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -20,6 +21,12 @@ const char* const kRipAllClean = "Every track was read without an error.";
 const char* const kRipMayBeInexact =
     "Some reads failed and were cleared by a retry: the rip may be inexact (check the tracks above).";
 const char* const kRipIncomplete = "Not every track was recorded: the rip is incomplete.";
+const char* const kLogShaPrefix = "Log SHA-256: ";
+
+QByteArray LogSha256(const QByteArray& text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+}
 
 namespace {
 
@@ -144,7 +151,7 @@ QString CRipLog::Verdict() const
 {
     bool failures = false;
     for (const TrackReport& t : m_Tracks) {
-        if (!t.Finished)
+        if (!t.Finished || t.ConversionFailed)
             return QString::fromLatin1(kRipIncomplete);
         failures = failures || !t.ReadClean();
     }
@@ -214,9 +221,16 @@ QString CRipLog::LogText() const
             l << QStringLiteral("  AccurateRip: none (%1)")
                      .arg(t.Trimmed() ? QStringLiteral("silence was trimmed") : !t.WholeTrack ? QStringLiteral("not the whole track")
                                                                                              : QStringLiteral("the checksums could not be told"));
+        if (t.ConversionFailed)
+            l << QStringLiteral("  MP3: not made (the conversion did not finish)");
+        if (t.HasFileHash)
+            l << QStringLiteral("  SHA-256: %1 (%2 bytes)").arg(QString::fromLatin1(t.FileSha256)).arg(t.FileSize);
     }
     l << QString() << Verdict();
-    return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    // The log's own checksum, of every byte above its line: an edit shows.
+    const QByteArray text = (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return QString::fromUtf8(text) + QStringLiteral("%1%2\n").arg(QLatin1String(kLogShaPrefix),
+                                                                    QString::fromLatin1(LogSha256(text)));
 }
 
 QString CRipLog::CueText() const

@@ -46,6 +46,9 @@ uint32_t LeadOutLba(const TOCInfo& toc);
 extern const char* const kRipAllClean;
 extern const char* const kRipMayBeInexact;
 extern const char* const kRipIncomplete;
+// The log's last line: "Log SHA-256: " and the SHA-256 (hex) of the bytes before it.
+extern const char* const kLogShaPrefix;
+QByteArray LogSha256(const QByteArray& text);
 
 class CRipLog {
 public:

@@ -1,5 +1,6 @@
 #include "extraction/TrackExtractor.h"
 
+#include "extraction/FileHash.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -11,6 +12,7 @@
 #include "settings/SettingsTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace extraction {
@@ -291,18 +293,28 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     if (saveMode == SaveWavThenMp3 || saveMode == SaveWavThenMp3DeleteWav)
         ConvertToMp3(path, track, saveMode, bitrate, encoder);
+    // The log vouches for the file as it lies there: the WAV, or the MP3
+    // when that is all the recording keeps.
+    if (saveMode == SaveWavThenMp3DeleteWav && !QFileInfo::exists(path) && QFileInfo::exists(encoder.Mp3Path()))
+        m_Report.Path = encoder.Mp3Path();
+    FileHash hash;
+    m_Report.HasFileHash = HashFile(m_Report.Path, hash) == HashResult::Ok;
+    m_Report.FileSha256 = hash.Sha256;
+    m_Report.FileSize = hash.Size;
     return readErrorCount;
 }
 
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,
                                    CMp3Encoder& encoder)
 {
+    m_Report.ConversionFailed = true;
     if (!encoder.LoadEncoder(true))
         return;
     platform::TraceTo(m_Trace, "Track#%02i: convert WAV -> MP3", track);
     m_Windows.BeginConversion(encoder);
     const int status = encoder.ConvertFile(path, QString(), bitrate);
     m_Windows.EndConversion(encoder);
+    m_Report.ConversionFailed = status != 0;
     QString line = status == 0
         ? QString::asprintf("WAV to MP3-transformation successfully in %1.0f s", encoder.Elapsed())
         : QString::asprintf("WAV to MP3-transformation stopped because an error occured: %s",

@@ -87,6 +87,10 @@ struct TrackReport {
     uint64_t LeadingTrimmed = 0;  // silence left out at the start and the end
     uint64_t TrailingTrimmed = 0;
     QString Error;                // why the file could not be written, when the encoder told
+    bool ConversionFailed = false; // the WAV then MP3 modes: the MP3 was not made
+    bool HasFileHash = false;     // the SHA-256 and size of the finished file
+    QByteArray FileSha256;
+    uint64_t FileSize = 0;
 
     bool Trimmed() const { return LeadingTrimmed + TrailingTrimmed > 0; }
     bool ReadClean() const { return Failures.empty(); }

@@ -339,3 +339,59 @@ TEST_F(KalvoRipTest, LeftoversOfAnInterruptedRunAreRemovedWithALine)
         << run.out.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"KALVO01.wav"});
 }
+
+TEST_F(KalvoRipTest, VerifyReadsTheFilesAndTheLogsOwnChecksum)
+{
+    settings::WriteLogAndCue.Write(1);
+    const RipRun run = Rip({"--image", cue, "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto edit = [](const QString& path, const std::function<void(QByteArray&)>& change) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        change(bytes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> damage;
+        int exitCode;
+        QString line;   // a line of the verdict
+    };
+    const Case cases[] = {
+        {"undamaged", [](const QString&) {}, 0, "Track 02: same"},
+        {"one sample", [&](const QString& f) { edit(f + "/KALVO02.wav", [](QByteArray& b) { b[46 + 4000] = char(b[46 + 4000] ^ 1); }); }, 1,
+         "Track 02: differs (KALVO02.wav was changed after the rip: its SHA-256 differs from the log's)"},
+        {"a cut file", [&](const QString& f) { edit(f + "/KALVO02.wav", [](QByteArray& b) { b.chop(1000); }); }, 1,
+         "Track 02: differs (KALVO02.wav is cut short: 351932 of 352932 bytes)"},
+        {"a missing file", [](const QString& f) { QFile::remove(f + "/KALVO03.wav"); }, 1,
+         "Track 03: differs (KALVO03.wav is missing)"},
+        {"two files swapped",
+         [](const QString& f) {
+             QFile::rename(f + "/KALVO01.wav", f + "/x");
+             QFile::rename(f + "/KALVO02.wav", f + "/KALVO01.wav");
+             QFile::rename(f + "/x", f + "/KALVO02.wav");
+         },
+         1, "Track 01: differs (KALVO01.wav holds the file of track 02 (KALVO02.wav): files swapped)"},
+        {"the log edited by hand",
+         [&](const QString& f) { edit(f + "/Unknown Title.log", [](QByteArray& b) { b.replace("Retries: on", "Retries: off"); }); }, 1,
+         "Log: differs (its text was changed after it was written: its SHA-256 does not match)"},
+        {"the log's checksum taken away",
+         [&](const QString& f) { edit(f + "/Unknown Title.log", [](QByteArray& b) { b.truncate(b.lastIndexOf("Log SHA-256")); }); }, 1,
+         "Log: differs (its own SHA-256 is missing: it was changed after it was written)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = dir.filePath(QString("copy-") + c.name);
+        QDir().mkpath(copy);
+        for (const QString& name : OutFiles())
+            ASSERT_TRUE(QFile::copy(out + "/" + name, copy + "/" + name));
+        c.damage(copy);
+        const RipRun verify = Rip({"--image", cue, "--verify", copy + "/Unknown Title.log"});
+        EXPECT_EQ(verify.exitCode, c.exitCode) << verify.out.toStdString() << verify.err.toStdString();
+        EXPECT_TRUE(verify.out.split('\n').contains(c.line)) << verify.out.toStdString();
+        EXPECT_TRUE(verify.out.endsWith(c.exitCode == 0 ? "Every track is the same.\n" : "Not every track is the same.\n"));
+    }
+}
