@@ -2,6 +2,7 @@
 #include "extraction/RipLog.h"
 
 #include "extraction/RipChecksums.h"
+#include "extraction/RipVerify.h"
 #include "naming/FileNames.h"
 #include "output/SilenceTrimmer.h"
 #include "platform/OutputFile.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 
 namespace extraction {
 
@@ -133,11 +135,33 @@ void CRipLog::BeginDisc(const QString& folder, const QString& defaultName, const
 {
     m_Folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     m_Name = naming::BuildDiscName(disc.Toc.Title, defaultName);
+    m_BaseName = m_Name;
     m_Disc = disc;
     m_Tracks.clear();
 }
 
 void CRipLog::TrackDone(const TrackReport& report) { m_Tracks.push_back(report); }
+
+bool CRipLog::ContinueEarlier()
+{
+    const QString logPath = m_Folder + m_BaseName + QStringLiteral(".log");
+    RipLogContents earlier;
+    QFile file(logPath);
+    if (ReadRipLog(logPath, earlier, nullptr) != 0 || !earlier.HasOwnHash || !earlier.OwnHashMatches ||
+        !file.open(QIODevice::ReadOnly))
+        return false;
+    const bool incomplete = file.readAll().contains(QByteArray("\n") + kRipIncomplete + "\n");
+    if (!incomplete || earlier.AccurateRipId != QString::fromStdString(AccurateRipDiscName(DiscIds(m_Disc.Toc))))
+        return false;
+    for (const QString& target : {logPath, m_Folder + m_BaseName + QStringLiteral(".cue")}) {
+        const int there = platform::CheckOutputName(QFile::encodeName(target).toStdString());
+        if (there != 0 && there != EEXIST)
+            return false;   // never a link or a special file
+    }
+    m_Name = m_BaseName;
+    m_ReplaceOwn = true;
+    return true;
+}
 
 bool CRipLog::NameTaken() const
 {

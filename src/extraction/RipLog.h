@@ -60,6 +60,13 @@ public:
     static std::unique_ptr<CRipLog> Begin(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc,
                                           const QString& program, uint8_t saveMode, const QString& folder,
                                           const QString& defaultName, QString* existing);
+    // kalvo-rip going on with an interrupted rip: when the disc's own log
+    // name holds an incomplete log of this disc (unchanged since it was
+    // written), this log takes that name and replaces it, so one log covers
+    // the tracks of both runs. True when it does.
+    bool ContinueEarlier();
+    // An earlier log stands under the disc's own log name (this one took "<title> (2)" or the like).
+    bool BesideAnEarlierLog() const { return m_Name != m_BaseName; }
     // folder ends with "/"; the two names come from the disc's title by the
     // file name rules (never outside the folder), defaultName when unusable.
     void BeginDisc(const QString& folder, const QString& defaultName, const RipDisc& disc);
@@ -79,6 +86,7 @@ private:
 
     QString m_Folder;
     QString m_Name;
+    QString m_BaseName;           // the name before any " (2)"
     RipDisc m_Disc;
     std::vector<TrackReport> m_Tracks;
     bool m_ReplaceOwn = false;   // the files of an interrupted rip of the same disc may be rewritten

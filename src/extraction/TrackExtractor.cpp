@@ -293,15 +293,31 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     if (saveMode == SaveWavThenMp3 || saveMode == SaveWavThenMp3DeleteWav)
         ConvertToMp3(path, track, saveMode, bitrate, encoder);
+    HashFinishedFile(saveMode, encoder);
+    return readErrorCount;
+}
+
+void CTrackExtractor::ConvertKept(const TrackReport& report, uint8_t saveMode, uint16_t bitrate,
+                                  const output::Mp3Tags& tags)
+{
+    m_Report = report;
+    CMp3Encoder encoder;
+    encoder.SetMayReplace(m_ReplaceFiles);
+    encoder.SetId3Tags(tags);
+    ConvertToMp3(report.Path, report.Track, saveMode, bitrate, encoder);
+    HashFinishedFile(saveMode, encoder);
+}
+
+void CTrackExtractor::HashFinishedFile(uint8_t saveMode, const CMp3Encoder& encoder)
+{
     // The log vouches for the file as it lies there: the WAV, or the MP3
     // when that is all the recording keeps.
-    if (saveMode == SaveWavThenMp3DeleteWav && !QFileInfo::exists(path) && QFileInfo::exists(encoder.Mp3Path()))
+    if (saveMode == SaveWavThenMp3DeleteWav && !QFileInfo::exists(m_Report.Path) && QFileInfo::exists(encoder.Mp3Path()))
         m_Report.Path = encoder.Mp3Path();
     FileHash hash;
     m_Report.HasFileHash = HashFile(m_Report.Path, hash) == HashResult::Ok;
     m_Report.FileSha256 = hash.Sha256;
     m_Report.FileSize = hash.Size;
-    return readErrorCount;
 }
 
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,

@@ -121,12 +121,17 @@ public:
     // the window does once the user was asked); off: such a file is kept and
     // the track fails. A link or a special file is never written through.
     void SetReplaceFiles(bool replace) { m_ReplaceFiles = replace; }
+    // The WAV then MP3 modes for a WAV file an interrupted run left whole
+    // (report: its report, see KeptTracks.h): the conversion, and in the
+    // delete mode the WAV's removal, as RecordTrack does them.
+    void ConvertKept(const TrackReport& report, uint8_t saveMode, uint16_t bitrate, const output::Mp3Tags& tags);
     // The last RecordTrack's report (reset at each call).
     const TrackReport& LastReport() const { return m_Report; }
 
 private:
     void SetTitle(const QString& text);
     void ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate, CMp3Encoder& encoder);
+    void HashFinishedFile(uint8_t saveMode, const CMp3Encoder& encoder);
 
     AspiDevice& m_Device;
     CdRomDevice m_Dev;

@@ -395,3 +395,59 @@ TEST_F(KalvoRipTest, VerifyReadsTheFilesAndTheLogsOwnChecksum)
         EXPECT_TRUE(verify.out.endsWith(c.exitCode == 0 ? "Every track is the same.\n" : "Not every track is the same.\n"));
     }
 }
+
+namespace {
+
+// The lines of a log that tell the audio: per track its file, range and checksums.
+QStringList AudioLines(const QByteArray& log)
+{
+    QStringList kept;
+    for (const QString& line : QString::fromUtf8(log).split('\n'))
+        if (line.startsWith("Track ") || line.startsWith("  File: ") || line.startsWith("  Range: ") ||
+            line.startsWith("  CRC-32: ") || line.startsWith("  AccurateRip") || line.startsWith("  Written: "))
+            kept << line;
+    return kept;
+}
+
+} // namespace
+
+TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
+{
+    settings::WriteLogAndCue.Write(1);
+    settings::DeleteNullSamplesStart.Write(1);   // the generated tracks start loud: nothing is cut
+    const QString fresh = dir.filePath("fresh");
+    QDir().mkpath(fresh);
+    for (const char* mode : {"wav", "mp3", "wav-then-mp3", "wav-then-mp3-delete"}) {
+        SCOPED_TRACE(mode);
+        QDir(out).removeRecursively();
+        QDir(fresh).removeRecursively();
+        QDir().mkpath(out);
+        QDir().mkpath(fresh);
+        ASSERT_EQ(Rip({"--image", cue, "--mode", mode, "--out", fresh}).exitCode, 0);
+        const QByteArray freshLog = ReadAll(fresh + "/Unknown Title.log");
+
+        // The first run stops before track 3: something else stands under its name.
+        const bool wavKept = QString(mode) != "mp3" && QString(mode) != "wav-then-mp3-delete";
+        const QString third = out + (wavKept ? "/KALVO03.wav" : "/KALVO03.mp3");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(third).constData(), 0644), 0);
+        const RipRun first = Rip({"--image", cue, "--mode", mode, "--out", out});
+        EXPECT_EQ(first.exitCode, 1);
+        const QByteArray firstLog = ReadAll(out + "/Unknown Title.log");
+        EXPECT_TRUE(firstLog.contains("\nNot every track was recorded: the rip is incomplete.\n")) << firstLog.toStdString();
+        EXPECT_FALSE(firstLog.contains("Every track was read without an error."));
+
+        QFile::remove(third);
+        const RipRun again = Rip({"--image", cue, "--mode", mode, "--out", out});
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_TRUE(again.out.contains("Went on with an interrupted rip: tracks 01, 02 kept from it, the rest recorded now\n"))
+            << again.out.toStdString();
+        // One log for both runs, its checksums those of a rip in one go.
+        EXPECT_EQ(QDir(out).entryList({"*.log"}, QDir::Files), QStringList{"Unknown Title.log"});
+        const QByteArray log = ReadAll(out + "/Unknown Title.log");
+        EXPECT_EQ(AudioLines(log).join("\n").toStdString(), AudioLines(freshLog).join("\n").toStdString());
+        EXPECT_TRUE(log.contains("\nEvery track was read without an error.\n"));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QDir(fresh).entryList(QDir::Files));
+        const RipRun verify = Rip({"--image", cue, "--verify", out + "/Unknown Title.log"});
+        EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
+    }
+}

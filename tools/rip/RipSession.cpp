@@ -1,6 +1,7 @@
 #include "RipSession.h"
 
 #include "ConsoleWindows.h"
+#include "RipResume.h"
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "devices/BusScan.h"
@@ -24,6 +25,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
@@ -232,10 +234,28 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         m_Boxes.TakeLast();
         if (!log)
             return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(existing));
+        log->ContinueEarlier();   // one log for an interrupted rip and this run
     }
+    int tracksWritten = 0;
+    int keptWhole = 0;   // of them, left whole by an interrupted run
+    QStringList kept;    // tracks an interrupted run left whole, for the line that says so
+    auto sayKept = [&] {
+        if (!kept.isEmpty())
+            std::printf("Went on with an interrupted rip: %s kept from it%s\n",
+                        qPrintable((kept.size() == 1 ? QStringLiteral("track ") : QStringLiteral("tracks ")) + kept.join(", ")),
+                        keptWhole == tracksWritten ? "" : ", the rest recorded now");
+    };
     auto endLog = [&] {
+        const bool nothingNew = keptWhole > 0 && keptWhole == tracksWritten;
+        sayKept();
+        kept.clear();
         if (!log)
             return 0;
+        if (nothingNew && log->BesideAnEarlierLog()) {
+            std::printf("Every track was there already: the earlier log stands\n");
+            std::fflush(stdout);
+            return 0;
+        }
         QString why;
         if (log->EndDisc(&why) != 0)
             return Fail(why);
@@ -249,26 +269,50 @@ int CRip::RecordTracks(const CdRomDevice& dev)
                                           &m_Trace, nullptr);
     extractor.SetReplaceFiles(false);
     bool first = true;
-    int tracksWritten = 0;
     for (int t : tracks) {
         const QString path = naming::BuildTrackPath(folder, naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
         if (path.isEmpty())
             return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(t));
         const QString mp3 = CMp3Encoder::Mp3PathFor(path);
-        for (const QString& target : {mode == extraction::SaveMp3 ? QString() : path, mode > 0 ? mp3 : QString()}) {
-            const int there = target.isEmpty() ? 0 : platform::CheckOutputName(QFile::encodeName(target).toStdString());
-            if (there == EEXIST)
-                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(target));
-            if (there != 0)
-                return Fail(QStringLiteral("%1: %2").arg(target, QString::fromStdString(platform::OutputErrorText(there))));
+        // What an interrupted run into this folder left whole is kept.
+        const TrackPlan plan = PlanTrack(m_Device, dev, m_Toc, t, mode, path, mp3);
+        m_Boxes.TakeLast();
+        if (plan.Step == TrackStep::Refuse) {
+            if (log && tracksWritten > 0) {   // the log of the tracks done says this one is missing
+                extraction::TrackReport missing;
+                missing.Track = static_cast<uint8_t>(t);
+                missing.Path = mode == extraction::SaveMp3 || mode == extraction::SaveWavThenMp3DeleteWav ? mp3 : path;
+                missing.FirstLba = extraction::TrackLba(m_Toc, t - 1);
+                missing.Blocks = static_cast<uint32_t>(m_Toc.Entries[t - 1].Length.GetFrames());
+                missing.WholeTrack = true;
+                log->TrackDone(missing);
+                endLog();
+            }
+            return Fail(plan.Refusal);
+        }
+        if (plan.Step == TrackStep::Kept) {
+            if (log)
+                log->TrackDone(plan.Report);
+            kept << QStringLiteral("%1").arg(t, 2, 10, QLatin1Char('0'));
+            ++tracksWritten;
+            ++keptWhole;
+            std::printf("Track %02i -> %s (kept)\n", t, plan.Report.Path.toUtf8().constData());
+            std::fflush(stdout);
+            continue;
         }
 
         const bool wait = startDrive && (first || mode >= extraction::SaveWavThenMp3);
         first = false;
         const MSF end = m_Toc.Entries[t - 1].Length;
-        const int result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t),
-                                                 static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate),
-                                                 output::Mp3TagsFor(m_Toc, t - 1));
+        int result = 0;
+        if (plan.Step == TrackStep::Convert) {
+            kept << QStringLiteral("%1 (its MP3 made now)").arg(t, 2, 10, QLatin1Char('0'));
+            extractor.ConvertKept(plan.Report, static_cast<uint8_t>(mode), static_cast<uint16_t>(bitrate),
+                                  output::Mp3TagsFor(m_Toc, t - 1));
+        } else {
+            result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t), static_cast<uint8_t>(mode),
+                                           wait, static_cast<uint16_t>(bitrate), output::Mp3TagsFor(m_Toc, t - 1));
+        }
         if (log)
             log->TrackDone(extractor.LastReport());
         if (result < 0) {
