@@ -319,7 +319,8 @@ int CRipLog::EndDisc(QString* error)
         QString path;
         QString text;
     };
-    const Output outputs[] = {{LogPath(), LogText()}, {CuePath(), CueText()}};
+    // The log goes last: once it stands, everything it vouches for does.
+    const Output outputs[] = {{CuePath(), CueText()}, {LogPath(), LogText()}};
     for (const Output& o : outputs) {
         // Never through a link, never over another file (but this rip's own
         // log, when it goes on with an interrupted one).
