@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <functional>
 #include <QFile>
@@ -450,4 +451,35 @@ TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
         const RipRun verify = Rip({"--image", cue, "--verify", out + "/Unknown Title.log"});
         EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
     }
+}
+
+TEST_F(KalvoRipTest, AFifoToVerifyIsRefusedAtOnceAndTitlesLoseTheirControlCharacters)
+{
+    const QString fifo = dir.filePath("rip.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const RipRun verify = Rip({"--image", cue, "--verify", fifo});
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_TRUE(verify.err.contains("rip.log: not a regular file")) << verify.err.toStdString();
+
+    // A drive string with an escape and titles with a C1 control (CSI, which
+    // terminals take for ESC [, and which CD-Text cannot carry): printed without them.
+    QFile sheet(dir.filePath("evil.cue"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("TITLE \"Bad\xC2\x9B" "2JDisc\"\nFILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"A\xC2\x9B" "31mB\"\n"
+                "    INDEX 01 00:00:00\n");
+    sheet.close();
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + dir.filePath("evil.cue") + "\nproduct=CD\x1b[2JROM\n").toUtf8());
+    ini.close();
+    const RipRun list = Rip({"--list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains("CD[2JROM")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("CD-Text: ? / Bad?2JDisc")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("01  A?31mB")) << list.out.toStdString();
+    for (const QChar c : list.out + list.err)
+        EXPECT_FALSE((c.unicode() < 0x20 && c != '\n') || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) << int(c.unicode());
 }

@@ -1,6 +1,7 @@
 // kalvo-mkdisc: writes the built-in demo disc, or a generated disc, as a
 // .cue sheet with its .bin file, with the disc's CD-Text as TITLE and
 // PERFORMER lines.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,9 @@ bool Number(const char* text, long lo, long hi, long* out)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails the write (the temporary files then go)
+    // instead of killing the tool with half an image on the disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     bool data = false, cdText = true;
     const char* title = nullptr;
     const char* performer = nullptr;

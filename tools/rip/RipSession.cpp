@@ -59,7 +59,7 @@ QString ReadModeName(const CdRomDevice& d)
 int Fail(const QString& line)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "kalvo-rip: %s\n", line.toUtf8().constData());
+    std::fprintf(stderr, "kalvo-rip: %s\n", Shown(line).constData());
     return 1;
 }
 
@@ -135,9 +135,9 @@ int CRip::List()
             m_Device.ReadCdText(d, text);
         m_Boxes.TakeLast();
         std::printf("%c:  %s %s %s  (%u:%u:%u)  read mode %s  disc: %s\n", d.m_DriveLetter,
-                    d.m_VendorID.trimmed().toUtf8().constData(), d.m_ProductID.trimmed().toUtf8().constData(),
-                    d.m_ProductVer.trimmed().toUtf8().constData(), d.m_HA, d.m_Target, d.m_LUN,
-                    ReadModeName(d).toUtf8().constData(), disc.toUtf8().constData());
+                    Shown(d.m_VendorID.trimmed()).constData(), Shown(d.m_ProductID.trimmed()).constData(),
+                    Shown(d.m_ProductVer.trimmed()).constData(), d.m_HA, d.m_Target, d.m_LUN,
+                    Shown(ReadModeName(d)).constData(), Shown(disc).constData());
         PrintCdText(text, toc);
     }
     return 0;
@@ -154,11 +154,11 @@ void CRip::PrintCdText(const CdTextInfo& text, const TOCInfo& toc)
     for (TOCEntry& e : titles.Entries)
         e.Title.clear();
     ApplyCdText(titles, text);
-    const auto shown = [](const QString& t) { return t.isEmpty() ? QByteArray("?") : t.toUtf8(); };
+    const auto shown = [](const QString& t) { return t.isEmpty() ? QByteArray("?") : Shown(t); };
     std::printf("    CD-Text: %s / %s\n", shown(titles.Artist).constData(), shown(titles.Title).constData());
     for (int i = 0; i < titles.TrackCount(); ++i)
         if (!titles.Entries[i].Title.isEmpty())
-            std::printf("      %02i  %s\n", i + 1, titles.Entries[i].Title.toUtf8().constData());
+            std::printf("      %02i  %s\n", i + 1, Shown(titles.Entries[i].Title).constData());
 }
 
 int CRip::ReadDisc(const CdRomDevice& dev)
@@ -177,12 +177,12 @@ int CRip::ReadDisc(const CdRomDevice& dev)
 
 void CRip::PrintToc() const
 {
-    std::printf("Disc: %s / %s\n", m_Toc.Artist.toUtf8().constData(), m_Toc.Title.toUtf8().constData());
+    std::printf("Disc: %s / %s\n", Shown(m_Toc.Artist).constData(), Shown(m_Toc.Title).constData());
     for (int i = 0; i < m_Toc.TrackCount(); ++i) {
         const TOCEntry& e = m_Toc.Entries[i];
         std::printf("  %02i  %s  %s  %s  %s\n", i + 1, MSF::FromFrames(e.Start.GetFrames() - kLbaOffset).FormatString().toUtf8().constData(),
                     e.Length.FormatString().toUtf8().constData(), e.Audio ? "audio" : "data ",
-                    e.Title.toUtf8().constData());
+                    Shown(e.Title).constData());
     }
     std::fflush(stdout);
 }
@@ -259,8 +259,8 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         QString why;
         if (log->EndDisc(&why) != 0)
             return Fail(why);
-        std::printf("Log -> %s\nCue sheet -> %s\n%s\n", log->LogPath().toUtf8().constData(),
-                    log->CuePath().toUtf8().constData(), log->Verdict().toUtf8().constData());
+        std::printf("Log -> %s\nCue sheet -> %s\n%s\n", Shown(log->LogPath()).constData(),
+                    Shown(log->CuePath()).constData(), Shown(log->Verdict()).constData());
         std::fflush(stdout);
         return 0;
     };
@@ -296,7 +296,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             kept << QStringLiteral("%1").arg(t, 2, 10, QLatin1Char('0'));
             ++tracksWritten;
             ++keptWhole;
-            std::printf("Track %02i -> %s (kept)\n", t, plan.Report.Path.toUtf8().constData());
+            std::printf("Track %02i -> %s (kept)\n", t, Shown(plan.Report.Path).constData());
             std::fflush(stdout);
             continue;
         }
@@ -333,10 +333,10 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         }
         const QString written = mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : mp3;
         ++tracksWritten;
-        std::printf("Track %02i -> %s%s\n", t, written.toUtf8().constData(),
+        std::printf("Track %02i -> %s%s\n", t, Shown(written).constData(),
                     result > 0 ? qPrintable(QStringLiteral(" (%1 possible reading errors)").arg(result)) : "");
         if (mode == extraction::SaveWavThenMp3)
-            std::printf("Track %02i -> %s\n", t, mp3.toUtf8().constData());
+            std::printf("Track %02i -> %s\n", t, Shown(mp3).constData());
         std::fflush(stdout);
     }
     return endLog();
@@ -351,7 +351,7 @@ int CRip::Verify(const CdRomDevice& dev)
     m_Boxes.TakeLast();
     bool allSame = true;
     for (const extraction::TrackVerdict& v : verdicts) {
-        std::printf("%s\n", extraction::VerdictLine(v).toUtf8().constData());
+        std::printf("%s\n", Shown(extraction::VerdictLine(v)).constData());
         allSame = allSame && v.Same;
     }
     std::printf("%s\n", allSame ? "Every track is the same." : "Not every track is the same.");

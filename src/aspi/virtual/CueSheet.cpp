@@ -139,7 +139,7 @@ public:
         in.clear();
         in.seekg(0);
         std::string line;
-        while (std::getline(in, line)) {
+        while (GetLine(in, line)) {
             ++m_line;
             if (m_line == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
                 line.erase(0, 3);
@@ -161,6 +161,24 @@ public:
     }
 
 private:
+    // One line, ended by LF, CR LF or a lone CR (old Mac files).
+    static bool GetLine(std::istream& in, std::string& line)
+    {
+        line.clear();
+        int c = 0;
+        while ((c = in.get()) != EOF) {
+            if (c == '\n')
+                return true;
+            if (c == '\r') {
+                if (in.peek() == '\n')
+                    in.get();
+                return true;
+            }
+            line += static_cast<char>(c);
+        }
+        return !line.empty();
+    }
+
     // Control characters other than tab and line ends (and the old end-of-file mark).
     static bool IsBinary(const std::string& line)
     {
