@@ -163,6 +163,12 @@ bool CRipLog::ContinueEarlier()
     return true;
 }
 
+bool CRipLog::BesideAnEarlierLog() const
+{
+    return m_Name != m_BaseName &&
+           platform::CheckOutputName(QFile::encodeName(m_Folder + m_BaseName + QStringLiteral(".log")).toStdString()) != 0;
+}
+
 bool CRipLog::NameTaken() const
 {
     for (const QString& target : {LogPath(), CuePath()})
@@ -319,6 +325,17 @@ int CRipLog::EndDisc(QString* error)
         QString path;
         QString text;
     };
+    // A run killed between the two files left this very cue sheet without
+    // its log: the two take the disc's own name after all.
+    const QString baseCue = m_Folder + m_BaseName + QStringLiteral(".cue");
+    if (m_Name != m_BaseName && !BesideAnEarlierLog()) {
+        QFile cue(baseCue);
+        if (platform::CheckOutputName(QFile::encodeName(baseCue).toStdString()) == EEXIST && cue.open(QIODevice::ReadOnly) &&
+            cue.readAll() == CueText().toUtf8()) {
+            m_Name = m_BaseName;
+            m_ReplaceOwn = true;
+        }
+    }
     // The log goes last: once it stands, everything it vouches for does.
     const Output outputs[] = {{CuePath(), CueText()}, {LogPath(), LogText()}};
     for (const Output& o : outputs) {

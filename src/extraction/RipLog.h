@@ -66,7 +66,7 @@ public:
     // the tracks of both runs. True when it does.
     bool ContinueEarlier();
     // An earlier log stands under the disc's own log name (this one took "<title> (2)" or the like).
-    bool BesideAnEarlierLog() const { return m_Name != m_BaseName; }
+    bool BesideAnEarlierLog() const;
     // folder ends with "/"; the two names come from the disc's title by the
     // file name rules (never outside the folder), defaultName when unusable.
     void BeginDisc(const QString& folder, const QString& defaultName, const RipDisc& disc);

@@ -108,7 +108,7 @@ bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
     }
     m_askOverwrite = settings::SafetyRequestMP3Exist.Read() != 0;
     bool answeredYes = false;
-    if (m_askOverwrite && QFileInfo::exists(m_mp3Path) && !QFileInfo(m_mp3Path).isSymLink()) {
+    if (m_askOverwrite && platform::CheckOutputName(QFile::encodeName(m_mp3Path).toStdString()) == EEXIST) {
         const int answer = platform::MessageBox(
             QStringLiteral("The file %1 already exist. Do you want to overwrite it?").arg(m_mp3Path),
             QStringLiteral("Overwrite existing file?"), platform::MB_YESNO);

@@ -3,7 +3,9 @@
 // or one of each selected row. RecordTrack runs the extraction loop with
 // the view as its trace, title and progress windows.
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "output/Id3Tags.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"
+#include "platform/OutputFile.h"
 #include "resources/DlgItem.h"
 #include "resources/resource.h"
 #include "settings/SaveFileDialog.h"
@@ -37,7 +40,9 @@ uint16_t BitrateOf(const QString& text)
 // False when the user does not want the existing file at path replaced.
 bool MayWrite(const QString& path)
 {
-    if (settings::SafetyRequestWAVExist.Read() == 0 || !QFileInfo::exists(path))
+    // Only a regular file can be replaced; the writer refuses anything else itself.
+    if (settings::SafetyRequestWAVExist.Read() == 0 ||
+        platform::CheckOutputName(QFile::encodeName(path).toStdString()) != EEXIST)
         return true;
     return platform::MessageBox(QString::asprintf("The file %s already exist. Do you want to overwrite it?",
                                                   path.toUtf8().constData()),

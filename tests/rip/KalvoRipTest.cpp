@@ -451,6 +451,19 @@ TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
         const RipRun verify = Rip({"--image", cue, "--verify", out + "/Unknown Title.log"});
         EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
     }
+
+    // Killed between the cue sheet and the log: the run again writes the log beside that cue sheet.
+    QFile::remove(out + "/Unknown Title.log");
+    const RipRun again = Rip({"--image", cue, "--mode", "wav-then-mp3-delete", "--out", out});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains("Went on with an interrupted rip: tracks 01, 02, 03 kept from it\n")) << again.out.toStdString();
+    EXPECT_EQ(QDir(out).entryList({"Unknown Title*"}, QDir::Files), (QStringList{"Unknown Title.cue", "Unknown Title.log"}));
+    // And with nothing missing, nothing is written again.
+    const QByteArray log = ReadAll(out + "/Unknown Title.log");
+    const RipRun third = Rip({"--image", cue, "--mode", "wav-then-mp3-delete", "--out", out});
+    EXPECT_TRUE(third.out.contains("Every track was there already: the earlier log stands")) << third.out.toStdString();
+    EXPECT_EQ(ReadAll(out + "/Unknown Title.log"), log);
+    EXPECT_EQ(QDir(out).entryList({"Unknown Title*"}, QDir::Files), (QStringList{"Unknown Title.cue", "Unknown Title.log"}));
 }
 
 TEST_F(KalvoRipTest, AFifoToVerifyIsRefusedAtOnceAndTitlesLoseTheirControlCharacters)
