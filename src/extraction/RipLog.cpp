@@ -348,6 +348,9 @@ int CRipLog::EndDisc(QString* error)
             if (error)
                 *error = QStringLiteral("can't write %1: %2")
                              .arg(o.path, QString::fromStdString(platform::OutputErrorText(written)));
+            // A cue sheet just put there without its log would look like a finished rip's.
+            if (&o != &outputs[0] && !m_ReplaceOwn)
+                QFile::remove(outputs[0].path);
             return -1;
         }
     }

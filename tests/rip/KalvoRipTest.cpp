@@ -496,3 +496,44 @@ TEST_F(KalvoRipTest, AFifoToVerifyIsRefusedAtOnceAndTitlesLoseTheirControlCharac
     for (const QChar c : list.out + list.err)
         EXPECT_FALSE((c.unicode() < 0x20 && c != '\n') || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) << int(c.unicode());
 }
+
+TEST_F(KalvoRipTest, AFullSmallFileSystemFailsTheFileThatDoesNotFitAndLeavesNoPartOfIt)
+{
+    // A tmpfs of a given size as the output folder, in a user and mount
+    // namespace of its own (no privileges needed where the system allows them).
+    settings::WriteLogAndCue.Write(1);
+    constexpr int kWavPages = (352932 + 4095) / 4096;   // one track's WAV file
+    struct Case {
+        const char* name;
+        int pages;
+        const char* line;        // in kalvo-rip's last line
+        QStringList files;       // everything in the folder afterwards
+    };
+    const QStringList wavs{"KALVO01.wav", "KALVO02.wav", "KALVO03.wav"};
+    const Case cases[] = {
+        {"the third WAV", 2 * kWavPages + 40, "Not enough Memory to save the WAV-file",
+         {"KALVO01.wav", "KALVO02.wav", "Unknown Title.cue", "Unknown Title.log"}},
+        {"the cue sheet", 3 * kWavPages, "Unknown Title.cue: No space left on device", wavs},
+        {"the log", 3 * kWavPages + 1, "Unknown Title.log: No space left on device", wavs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = QString("mount -t tmpfs -o size=%1k tmpfs '%2' || exit 99; '%3' --image '%4' --mode wav "
+                                       "--out '%2' >/dev/null; echo \"EXIT=$?\" >&2; ls -A '%2' >&2")
+                                   .arg(c.pages * 4).arg(out, KALVO_RIP, cue);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", profile.Path());
+        p.setProcessEnvironment(env);
+        p.start("unshare", {"-Urm", "sh", "-c", script});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        const qsizetype exit = err.indexOf(QRegularExpression("^EXIT=\\d+$"));
+        if (p.exitCode() == 99 || exit < 0)
+            GTEST_SKIP() << "no tmpfs in a namespace of our own here: " << err.join(" / ").toStdString();
+        EXPECT_EQ(err[exit], "EXIT=1");
+        ASSERT_GE(exit, 1);
+        EXPECT_TRUE(err[exit - 1].startsWith("kalvo-rip: ") && err[exit - 1].contains(c.line)) << err[exit - 1].toStdString();
+        EXPECT_EQ(err.mid(exit + 1), c.files);
+    }
+}
