@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Clock.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -300,6 +302,8 @@ TEST_F(ConvertTest, MenuCommandAsksForBothFilesAndTellsTheResult)
     settings::DefaultSavePath.Write(m_dir.path() + "/");
     settings::MP3Bitrate.Write(256);
     const QString chosenMp3 = Path("chosen");
+    platform::ManualClock clock;   // "in 0 s" even on a busy machine
+    platform::ScopedClock scopedClock(clock);
 
     std::vector<QString> titles, proposed, folders;
     platform::ScopedModalHook hook([&](QDialog& d) {
