@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds KALVO with its tests into build/ and runs them.
+# Builds KALVO with its tests and benchmarks into build/ and runs the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 BUILD_TYPE=$( [ -f build/CMakeCache.txt ] && sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' build/CMakeCache.txt || true )
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-# KALVO_JOBS limits the parallel build and test jobs (default: the CPU count).
-JOBS="${KALVO_JOBS:-$(nproc)}"
+# KALVO_JOBS sets the parallel build and test jobs (default: the cores, as
+# far as the memory holds them, scripts/jobs.sh).
+JOBS="$(scripts/jobs.sh)"
 cmake --build build -j "$JOBS"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" "$@"

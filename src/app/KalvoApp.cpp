@@ -1,3 +1,4 @@
+#include "app/EditCDInfoCommand.h"
 #include "app/KalvoApp.h"
 
 #include <QApplication>

@@ -21,7 +21,7 @@
 #include "resources/Strings.h"
 #include "resources/resource.h"
 #include "settings/Profile.h"
-#include "settings/PropOptions.h"
+#include "app/OptionsCommand.h"
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
 
@@ -45,6 +45,7 @@ struct MenuEntry {
 constexpr MenuEntry kMenu[] = {
     {"&File", ID_FILE_CONVERT_WAV_MP3, "Convert wav -> &mp3", false},
     {"&File", ID_FILE_VERIFY_RIP, "&Verify rip...", false},
+    {"&File", ID_FILE_OPEN_DISC_IMAGE, "&Open disc image...", false},
     {"&File", 0, nullptr, false},
     {"&File", ID_FILE_LOAD_MEDIUM, "&Load CD-ROM medium", false},
     {"&File", ID_FILE_EJECT_MEDIUM, "&Eject CD-ROM medium", false},
@@ -450,6 +451,11 @@ void CMainFrame::OnClose()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A running recording is stopped first, or goes on with the window.
+    if (m_pView && !m_pView->MayClose()) {
+        event->ignore();
+        return;
+    }
     OnClose();
     event->accept();
 }

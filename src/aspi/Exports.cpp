@@ -19,6 +19,19 @@ extern "C" __attribute__((visibility("default"))) uint32_t GetASPI32DeviceNode(u
     return aspi::GetDeviceNode(ha, target, lun, buf, size);
 }
 
+extern "C" __attribute__((visibility("default"))) uint32_t GetASPI32DeviceImage(uint8_t ha, uint8_t target, uint8_t lun,
+                                                                               char* buf, uint32_t size)
+{
+    return aspi::GetDeviceImage(ha, target, lun, buf, size);
+}
+
+extern "C" __attribute__((visibility("default"))) uint32_t LoadASPI32DiscImage(uint8_t ha, uint8_t target, uint8_t lun,
+                                                                              const char* path, char* error,
+                                                                              uint32_t size)
+{
+    return aspi::LoadDiscImage(ha, target, lun, path, error, size);
+}
+
 extern "C" __attribute__((visibility("default"))) uint32_t GetASPI32Message(uint32_t index, uint8_t* ha, uint8_t* target,
                                                                            uint8_t* lun, char* buf, uint32_t size)
 {

@@ -125,6 +125,12 @@ void CPendingRequests::Abort(void* srb)
     g_pending.erase(srb);
 }
 
+bool CPendingRequests::IsLive(uint64_t ticket)
+{
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    return std::any_of(g_pending.begin(), g_pending.end(), [ticket](const auto& p) { return p.second == ticket; });
+}
+
 bool CPendingRequests::IsPending(void* srb)
 {
     std::lock_guard<std::mutex> lock(g_pendingMutex);

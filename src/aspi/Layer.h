@@ -50,6 +50,20 @@ public:
     virtual uint32_t Reset(SRB_BusDeviceReset* srb) = 0;
     // The system's device node of a drive ("/dev/sg1"); empty when it has none.
     virtual std::string DeviceNode(uint8_t /*target*/, uint8_t /*lun*/) { return std::string(); }
+    // A virtual drive's image ("no disc" with an empty tray); empty for a
+    // real drive or an unknown address.
+    virtual std::string ImageName(uint8_t /*target*/, uint8_t /*lun*/) { return std::string(); }
+    // Puts the .cue image at path into a virtual drive, in memory only;
+    // false with the reason when it can't.
+    virtual bool LoadImage(uint8_t /*target*/, uint8_t /*lun*/, const std::string& /*path*/, std::string* error)
+    {
+        *error = "not a virtual drive";
+        return false;
+    }
+    // Real drives: PLAY by reading the audio and sending it to the sound
+    // server (on), or through the drive's own audio output. False: not a
+    // drive that can.
+    virtual bool SetDigitalPlayback(uint8_t /*target*/, uint8_t /*lun*/, bool /*on*/) { return false; }
 };
 using AdapterPtr = std::shared_ptr<CHostAdapter>;
 
@@ -65,6 +79,7 @@ public:
     bool Complete(uint64_t ticket, const std::function<void()>& write);
     void Abort(void* srb);
     bool IsPending(void* srb);
+    bool IsLive(uint64_t ticket);   // neither completed nor aborted
 };
 
 // The configuration the entry points answer with.

@@ -64,9 +64,16 @@ extern "C" {
 
 /* Host adapter status (SRB_HaStat) */
 #define HASTAT_OK 0x00
-#define HASTAT_TIMEOUT 0x09
-#define HASTAT_SEL_TO 0x11
+#define HASTAT_TIMEOUT 0x09              /* no answer in time */
+#define HASTAT_COMMAND_TIMEOUT 0x0B      /* the command was aborted */
+#define HASTAT_MESSAGE_REJECT 0x0D
+#define HASTAT_BUS_RESET 0x0E
+#define HASTAT_PARITY_ERROR 0x0F
+#define HASTAT_REQUEST_SENSE_FAILED 0x10
+#define HASTAT_SEL_TO 0x11               /* no such drive, or it is gone */
 #define HASTAT_DO_DU 0x12
+#define HASTAT_BUS_FREE 0x13             /* the connection to the drive broke */
+#define HASTAT_PHASE_ERR 0x14            /* any other failure of the host */
 
 /* Target status (SRB_TargStat) */
 #define STATUS_GOOD 0x00
@@ -185,6 +192,24 @@ typedef uint32_t (*PFN_GetASPI32Message)(uint32_t index, uint8_t* ha, uint8_t* t
                                          uint32_t size);
 
 uint32_t GetASPI32Message(uint32_t index, uint8_t* ha, uint8_t* target, uint8_t* lun, char* buf, uint32_t size);
+
+/* Optional entry point (look it up by name; older layers lack it): the disc
+ * image a virtual drive holds: the path of its .cue sheet, "built-in demo
+ * disc", or "no disc" for an empty tray. Returns the text's length, 0 for a
+ * real drive or an unknown address; writes buf like GetASPI32DeviceNode. */
+typedef uint32_t (*PFN_GetASPI32DeviceImage)(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size);
+
+uint32_t GetASPI32DeviceImage(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size);
+
+/* Optional entry point (look it up by name; older layers lack it): puts the
+ * .cue image at path (UTF-8) into the virtual drive at the address, in
+ * memory only: virtual-drives.ini is not changed, and the drive holds it
+ * until the layer is unloaded or another image is put in. Returns SS_COMP,
+ * or SS_ERR with the reason written into error like snprintf. */
+typedef uint32_t (*PFN_LoadASPI32DiscImage)(uint8_t ha, uint8_t target, uint8_t lun, const char* path, char* error,
+                                            uint32_t size);
+
+uint32_t LoadASPI32DiscImage(uint8_t ha, uint8_t target, uint8_t lun, const char* path, char* error, uint32_t size);
 
 #ifdef __cplusplus
 }

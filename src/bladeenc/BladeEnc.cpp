@@ -100,6 +100,18 @@ const ModeEntry* FindMode(uint8_t mode)
 // Puts the information frame over the free frame the stream began with.
 // Only a file that starts with that free frame (or with this very
 // information frame) is written to.
+// Where the stream starts: after an ID3v2 tag the file begins with (its
+// 10-byte header, the syncsafe size, a footer when the flags say so), else 0.
+off_t StreamStart(int fd)
+{
+    unsigned char h[10];
+    if (::pread(fd, h, sizeof h, 0) != ssize_t(sizeof h) || std::memcmp(h, "ID3", 3) != 0 || h[3] == 0xFF
+        || h[4] == 0xFF || (h[6] | h[7] | h[8] | h[9]) & 0x80)
+        return 0;
+    const off_t size = off_t(h[6]) << 21 | off_t(h[7]) << 14 | off_t(h[8]) << 7 | off_t(h[9]);
+    return 10 + size + ((h[5] & 0x10) ? 10 : 0);
+}
+
 BE_ERR WriteTagFrame(const char* fileName, const unsigned char* tag, size_t n)
 {
     const int fd = ::open(fileName, O_RDWR | O_CLOEXEC);
@@ -107,7 +119,9 @@ BE_ERR WriteTagFrame(const char* fileName, const unsigned char* tag, size_t n)
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     struct stat st {};
     std::vector<unsigned char> head(n);
-    bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head.data(), n, 0) == ssize_t(n);
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const off_t at = regular ? StreamStart(fd) : 0;
+    bool ours = regular && ::pread(fd, head.data(), n, at) == ssize_t(n);
     if (ours && std::memcmp(head.data(), tag, n) != 0) {
         // The mode extension bits may differ: LAME sets them in a joint-stereo
         // information frame, while the free frame it stands in for has them clear.
@@ -117,7 +131,7 @@ BE_ERR WriteTagFrame(const char* fileName, const unsigned char* tag, size_t n)
         const bool blank = std::all_of(head.begin() + 4, head.end(), [](unsigned char b) { return b == 0; });
         ours = sameHeader && blank;
     }
-    const bool written = ours && ::pwrite(fd, tag, n, 0) == ssize_t(n);
+    const bool written = ours && ::pwrite(fd, tag, n, at) == ssize_t(n);
     const bool closed = ::close(fd) == 0;
     return written && closed ? BE_ERR_SUCCESSFUL : BE_ERR_INVALID_FORMAT_PARAMETERS;
 }

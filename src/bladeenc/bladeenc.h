@@ -77,7 +77,7 @@ BE_API void beVersion(BE_VERSION* version);
 // the whole stream is in fileName, writes LAME's information frame (frame
 // count, encoder delay and padding, for gapless decoding) over the free
 // frame the stream began with. Then beCloseStream. Only a file that starts
-// with that free frame is written to.
+// with that free frame (after an ID3v2 tag, when it has one) is written to.
 BE_API BE_ERR beWriteInfoTag(HBE_STREAM stream, const char* fileName);
 
 typedef BE_ERR (*BEINITSTREAM)(BE_CONFIG*, uint32_t*, uint32_t*, HBE_STREAM*);

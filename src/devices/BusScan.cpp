@@ -99,7 +99,9 @@ void ScanBus(CBusTables& t, IScanStatus* status)
                         LoadDeviceSettings(rec);
                         if (rec.m_CDRTypeAutoDetect)
                             DetectReadMode(rec);
-                        info.ReadOrgDensity(rec);
+                        for (int attempt = 0; attempt <= kUnitAttentionRetries; ++attempt)
+                            if (info.ReadOrgDensity(rec) == 1 || !UnitAttention(info))
+                                break;
                         ++t.m_CdRomCount;
                     }
                     dev.m_SCSIStandard = ScsiStandardText(dev.m_AnsiVersion);

@@ -3,6 +3,7 @@
 // answered and the CD-ROM records made from them.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "devices/DeviceInfo.h"
@@ -41,8 +42,12 @@ public:
 // the scan.
 void ScanBus(CBusTables& tables, IScanStatus* status);
 
+// The image a virtual drive holds (by host adapter, target and LUN); empty
+// for a real drive.
+using DriveImageQuery = std::function<QString(uint8_t ha, uint8_t target, uint8_t lun)>;
+
 // The "SCSI-Devices" tree and the CD-ROM list from the tables.
 // The layer's messages go under the adapter or device they concern, the rest
-// into an item of their own.
+// into an item of their own. A virtual drive's line names its image.
 void FillInfoTree(const CBusTables& tables, QTreeWidget* tree, QListWidget* list,
-                  const std::vector<AspiMessage>& messages = {});
+                  const std::vector<AspiMessage>& messages = {}, const DriveImageQuery& imageOf = {});

@@ -4,6 +4,7 @@
 
 #include "aspi/aspi.h"
 #include "devices/BusScan.h"
+#include "devices/DriveImage.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ bool AddMessages(QTreeWidgetItem* item, std::vector<bool>& shown, const std::vec
     return any;
 }
 
-void FillInfoTree(const CBusTables& t, QTreeWidget* tree, QListWidget* list, const std::vector<AspiMessage>& messages)
+void FillInfoTree(const CBusTables& t, QTreeWidget* tree, QListWidget* list, const std::vector<AspiMessage>& messages,
+                  const DriveImageQuery& imageOf)
 {
     std::vector<bool> shown(messages.size(), false);
     auto* adapters = new QTreeWidgetItem(QStringList(QString::asprintf(
@@ -94,9 +96,14 @@ void FillInfoTree(const CBusTables& t, QTreeWidget* tree, QListWidget* list, con
 
     for (int c = 0; c < t.m_CdRomCount; ++c) {
         const CdRomDevice& r = t.m_CdRoms[c];
-        list->addItem(QString::asprintf("CDR#%02i (HAN %i, SCSI-ID %i", c + 1, r.m_HA, r.m_Target) +
-                      QString::asprintf(", LUN %i): ", r.m_LUN) + r.m_VendorID +
-                      QString(" %1 %2").arg(r.m_ProductID, r.m_ProductVer));
+        QString line = QString::asprintf("CDR#%02i (HAN %i, SCSI-ID %i", c + 1, r.m_HA, r.m_Target) +
+                       QString::asprintf(", LUN %i): ", r.m_LUN) + r.m_VendorID +
+                       QString(" %1 %2").arg(r.m_ProductID, r.m_ProductVer);
+        // Virtual drives look alike: the image tells them apart.
+        const QString image = imageOf ? imageOf(r.m_HA, r.m_Target, r.m_LUN) : QString();
+        if (!image.isEmpty())
+            line += QStringLiteral(" - ") + ImageLabel(image);
+        list->addItem(line);
     }
     devices->setExpanded(true);
 

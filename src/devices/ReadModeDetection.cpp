@@ -31,6 +31,11 @@ bool StartsWith(const QString& text, const QString& pattern)
 
 } // namespace
 
+bool UnitAttention(const AspiDevice& aspi)
+{
+    return aspi.m_SRB.SRB_TargStat == STATUS_CHKCOND && aspi.DecodeSense().SenseKey == 0x06;
+}
+
 const DetectionRule* DetectionRules(int* count)
 {
     *count = int(sizeof(kRules) / sizeof(kRules[0]));
@@ -75,7 +80,9 @@ void DetectReadMode(CdRomDevice& device)
     }
     AspiDevice aspi;
     CapabilitiesInfo caps;
-    aspi.ReadCapabilities(device, caps);
+    for (int attempt = 0; attempt <= kUnitAttentionRetries; ++attempt)
+        if (aspi.ReadCapabilities(device, caps) == 1 || !UnitAttention(aspi))
+            break;
     if (caps.Valid && caps.CDRRead && caps.CDDASupported) {
         device.m_CDRType = kReadModeMMC;
         device.m_ModeType = 1;

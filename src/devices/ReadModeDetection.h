@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+class AspiDevice;
 struct CdRomDevice;
 
 // One detection rule: the first rule whose patterns match sets the mode.
@@ -24,8 +25,17 @@ int MatchDevice(const CdRomDevice& device, const QString& vendor, const QString&
 // Vendor and product rules only (mode, ModeType, ChangeSS; m_IsATAPI 0).
 void ApplyDetectionRules(CdRomDevice& device);
 
+// The last request of aspi failed with a unit attention (sense key 6: "medium
+// may have changed" 28h, "reset" 29h, a tray opened and closed 3Ah): it
+// tells of what happened before, and the command itself was not tried. Each
+// is reported once, one per command (after a disc change QEMU's drives give
+// 06/3A/00, then 06/28/00), so the scan asks again, a few times at most.
+bool UnitAttention(const AspiDevice& aspi);
+constexpr int kUnitAttentionRetries = 3;
+
 // Vendor and product rules, then ATAPI for ANSI version 0, then MMC when the
-// capabilities page reports CD-R read and CD-DA commands.
+// capabilities page reports CD-R read and CD-DA commands (asked again, up
+// to three times, while the answer is a unit attention).
 void DetectReadMode(CdRomDevice& device);
 
 // The stored settings of the drive's own section, applied only when the

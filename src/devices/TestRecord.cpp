@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "devices/ByteOrder.h"
 #include "platform/MessageBox.h"
 #include "scsi/AspiDevice.h"
 
@@ -35,6 +36,14 @@ int TestRecord(CdRomDevice dev, const QString& modeName)
     // The box below explains the read, not the restore sent after it.
     const SenseInfo readSense = aspi.DecodeSense();
     aspi.SetAudioReadMode(dev, false);
+    if (read == SS_COMP && LooksByteSwapped(buffer.data(), buffer.size())) {
+        // The read worked, but this mode's byte order is not the drive's:
+        // a recording would be noise.
+        MessageBox("The audio was read, but its bytes look swapped: with this ReadMode the samples of this drive come "
+                   "in the wrong byte order, and a recording would be noise.\nPlease try another ReadMode.",
+                   "KALVO: Test ReadCD: wrong byte order", MB_ICONWARNING);
+        return 0;
+    }
     if (read == SS_COMP) {
         MessageBox("Record successful.\nYou may use the CD-ROM device with choosen settings.",
                    "KALVO: Test ReadCD successful", MB_ICONINFORMATION);

@@ -6,5 +6,6 @@
 struct CdRomDevice;
 
 // modeName: the read mode's name as the dialog shows it. Returns 1 when the
-// read succeeded, 0 otherwise (every outcome has been shown to the user).
+// read succeeded in the right byte order, 0 otherwise (a failed read, or
+// audio that looks byte-swapped; every outcome has been shown to the user).
 int TestRecord(CdRomDevice device, const QString& modeName);

@@ -1,5 +1,6 @@
 // What a cue sheet needs beyond the table of contents, asked of the drive:
-// the media catalogue number, the ISRCs and where each pregap starts.
+// the media catalogue number, the ISRCs, where each pregap starts and where
+// the tracks' further indexes begin.
 #include "extraction/RipLog.h"
 
 #include "scsi/AspiDevice.h"
@@ -82,6 +83,45 @@ void ReadDiscExtras(AspiDevice& device, const CdRomDevice& dev, RipDisc& disc)
         }
         if (answered)
             disc.PregapStart[i] = hi;
+    }
+    ReadTrackIndexes(device, dev, disc);
+}
+
+void ReadTrackIndexes(AspiDevice& device, const CdRomDevice& dev, RipDisc& disc)
+{
+    // INDEX 02 and later: the index of a track's last block tells how many
+    // there are; the first block of each is found by halving.
+    const TOCInfo& toc = disc.Toc;
+    for (int i = 0; i < toc.TrackCount(); ++i) {
+        disc.Indexes[i].clear();
+        if (!toc.Entries[i].Audio || TrackBlocks(toc, i) < 2)
+            continue;
+        const int number = i + 1;
+        const uint32_t start = TrackLba(toc, i);
+        uint32_t last = start + TrackBlocks(toc, i) - 1;
+        if (i + 1 < toc.TrackCount() && disc.PregapStart[i + 1] > start && disc.PregapStart[i + 1] <= last)
+            last = disc.PregapStart[i + 1] - 1;
+        int track = 0, index = 0;
+        if (!TrackAt(device, dev, last, track, index) || track != number || index < 2)
+            continue;
+        uint32_t lo = start + 1;
+        for (int wanted = 2; wanted <= index; ++wanted) {
+            uint32_t from = lo, to = last;
+            bool answered = true;
+            while (from < to && answered) {
+                const uint32_t mid = from + (to - from) / 2;
+                int t = 0, x = 0;
+                answered = TrackAt(device, dev, mid, t, x);
+                if (t == number && x >= wanted)
+                    to = mid;
+                else
+                    from = mid + 1;
+            }
+            if (!answered)
+                break;
+            disc.Indexes[i].push_back(from);
+            lo = from + 1;
+        }
     }
 }
 

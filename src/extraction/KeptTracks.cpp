@@ -59,15 +59,15 @@ CRipChecksums FreshSums(const TOCInfo& toc, const TrackReport& r)
     return CRipChecksums(r.Blocks, FirstAudioTrack(toc, r.Track - 1), LastAudioTrack(toc, r.Track - 1));
 }
 
-void Finish(TrackReport& r, const CRipChecksums& sums)
+void Finish(TrackReport& r, const CRipChecksums& read)
 {
     r.Finished = true;
     r.HasCrc = true;
-    r.Crc32 = sums.Crc32();
-    r.HasAccurateRip = !r.Trimmed() && sums.HasAccurateRip();
+    r.Crc32 = read.Crc32();
+    r.HasAccurateRip = read.HasAccurateRip();
     if (r.HasAccurateRip) {
-        r.AccurateRipV1 = sums.AccurateRipV1();
-        r.AccurateRipV2 = sums.AccurateRipV2();
+        r.AccurateRipV1 = read.AccurateRipV1();
+        r.AccurateRipV2 = read.AccurateRipV2();
     }
     FileHash hash;
     r.HasFileHash = HashFile(r.Path, hash) == HashResult::Ok;
@@ -75,24 +75,48 @@ void Finish(TrackReport& r, const CRipChecksums& sums)
     r.FileSize = hash.Size;
 }
 
-// The silent bytes the writer left out at the start of the track, read
-// from the disc; -1 when a read failed.
-int64_t LeadingSilentBytes(AspiDevice& device, const CdRomDevice& dev, const TrackReport& r, int32_t threshold)
+// The track read from the disc once more: the sums of all of it, as the log
+// gives them, and with trimming where the WAV writer's trims fall and the
+// sums of what it keeps.
+struct DiscPass {
+    bool Read = false;
+    CRipChecksums All;
+    uint64_t Leading = 0, Trailing = 0;
+    bool HasKept = false;
+    CRipChecksums Kept;
+};
+
+DiscPass ReadTrack(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const TrackReport& r,
+                   const output::SilenceSettings& silence)
 {
+    DiscPass pass;
+    pass.All = FreshSums(toc, r);
+    CWrittenChecksums kept(CRipChecksums(), silence.trimEnd, silence.threshold);
+    bool leading = silence.trimStart;
+    uint64_t loudEnd = 0;   // the bytes kept up to the end of the last loud frame
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
-    bool trimming = true;
-    int64_t silent = 0;
     device.SetAudioReadMode(dev, true);
-    for (uint32_t b = 0; b < r.Blocks && trimming && silent >= 0; b += static_cast<uint32_t>(perRead)) {
+    pass.Read = true;
+    for (uint32_t b = 0; b < r.Blocks && pass.Read; b += static_cast<uint32_t>(perRead)) {
         const int n = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(perRead), r.Blocks - b));
-        if (!ReadBlocks(device, dev, r.FirstLba + b, n, buffer.data()))
-            silent = -1;
-        else
-            silent += static_cast<int64_t>(output::LeadingSilence(buffer.data(), size_t(n) * kSectorBytes, trimming, threshold));
+        pass.Read = ReadBlocks(device, dev, r.FirstLba + b, n, buffer.data());
+        if (!pass.Read)
+            break;
+        const size_t bytes = size_t(n) * kSectorBytes;
+        pass.All.Add(buffer.data(), bytes);
+        const size_t skip = leading ? output::LeadingSilence(buffer.data(), bytes, leading, silence.threshold) : 0;
+        for (size_t at = skip; at + 4 <= bytes; at += 4)
+            if (!output::IsSilentFrame(buffer.data() + at, silence.threshold))
+                loudEnd = kept.Bytes() + (at - skip) + 4;
+        kept.Add(buffer.data() + skip, bytes - skip);
     }
     device.SetAudioReadMode(dev, false);
-    return silent;
+    const uint64_t held = silence.trimEnd ? loudEnd : kept.Bytes();
+    pass.Leading = r.ReadBytes - kept.Bytes();
+    pass.Trailing = kept.Bytes() - held;
+    pass.HasKept = pass.Read && kept.SumsOf(held, pass.Kept);
+    return pass;
 }
 
 } // namespace
@@ -120,26 +144,33 @@ Kept KeepWav(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, uin
     if (!layout || data > r.ReadBytes)
         return Kept::Foreign;
 
-    const output::SilenceSettings silence = output::SilenceSettings::FromProfile();
-    if (data < r.ReadBytes) {   // trimmed: only where the settings trim, and then where they would
-        if (!silence.trimStart && !silence.trimEnd)
-            return Kept::Foreign;
-        const int64_t lead = silence.trimStart ? LeadingSilentBytes(device, dev, r, silence.threshold) : 0;
-        if (lead < 0 || uint64_t(lead) + data > r.ReadBytes)
-            return Kept::Foreign;
-        r.LeadingTrimmed = uint64_t(lead);
-        r.TrailingTrimmed = r.ReadBytes - uint64_t(lead) - data;
-    }
-    CRipChecksums sums = FreshSums(toc, r);
+    // The audio the file holds, and the track's sums: from the file when it
+    // holds the whole track, else from the disc, where the trims must fall
+    // just where the file says.
+    CRipChecksums held = FreshSums(toc, r);
     std::vector<char> buffer(1 << 20);
     for (uint64_t done = 0; done < data;) {
         const qint64 n = file.read(buffer.data(), static_cast<qint64>(std::min<uint64_t>(buffer.size(), data - done)));
         if (n <= 0)
             return Kept::Foreign;
-        sums.Add(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(n));
+        held.Add(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(n));
         done += static_cast<uint64_t>(n);
     }
-    Finish(r, sums);
+    if (data == r.ReadBytes) {
+        Finish(r, held);
+    } else {
+        const output::SilenceSettings silence = output::SilenceSettings::FromProfile();
+        if (!silence.trimStart && !silence.trimEnd)
+            return Kept::Foreign;
+        const DiscPass pass = ReadTrack(device, dev, toc, r, silence);
+        if (!pass.HasKept || pass.Leading + data + pass.Trailing != r.ReadBytes || pass.Kept.Crc32() != held.Crc32())
+            return Kept::Foreign;
+        r.LeadingTrimmed = pass.Leading;
+        r.TrailingTrimmed = pass.Trailing;
+        r.HasFileCrc = true;
+        r.FileCrc32 = held.Crc32();
+        Finish(r, pass.All);
+    }
     report = r;
     return Kept::Whole;
 }
@@ -165,34 +196,16 @@ Kept KeepMp3(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, uin
     // Made from a WAV file, the audio went through the WAV writer's trimming.
     const output::SilenceSettings silence =
         fromWav ? output::SilenceSettings::FromProfile() : output::SilenceSettings{false, false, 0};
-    CWrittenChecksums sums(FreshSums(toc, r), silence.trimEnd, silence.threshold);
-    bool leading = silence.trimStart;
-    uint64_t loudEnd = 0;   // the bytes fed up to the end of the last loud frame
-    const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
-    std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
-    device.SetAudioReadMode(dev, true);
-    bool read = true;
-    for (uint32_t b = 0; b < r.Blocks && read; b += static_cast<uint32_t>(perRead)) {
-        const int n = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(perRead), r.Blocks - b));
-        read = ReadBlocks(device, dev, r.FirstLba + b, n, buffer.data());
-        if (!read)
-            break;
-        const size_t bytes = size_t(n) * kSectorBytes;
-        const size_t skip = leading ? output::LeadingSilence(buffer.data(), bytes, leading, silence.threshold) : 0;
-        for (size_t at = skip; at + 4 <= bytes; at += 4)
-            if (!output::IsSilentFrame(buffer.data() + at, silence.threshold))
-                loudEnd = sums.Bytes() + (at - skip) + 4;
-        sums.Add(buffer.data() + skip, bytes - skip);
+    const DiscPass pass = ReadTrack(device, dev, toc, r, silence);
+    r.LeadingTrimmed = pass.Leading;
+    r.TrailingTrimmed = pass.Trailing;
+    if (r.Trimmed() && pass.HasKept) {
+        r.HasFileCrc = true;
+        r.FileCrc32 = pass.Kept.Crc32();
     }
-    device.SetAudioReadMode(dev, false);
-    const uint64_t held = silence.trimEnd ? loudEnd : sums.Bytes();
-    r.LeadingTrimmed = r.ReadBytes - sums.Bytes();
-    r.TrailingTrimmed = sums.Bytes() - held;
-    CRipChecksums final;
-    read = read && sums.SumsOf(held, final);
-    Finish(r, final);
-    if (!read)
-        r.HasCrc = r.HasAccurateRip = false;   // the file stays; the log says its sums are unknown
+    Finish(r, pass.All);
+    if (!pass.Read)
+        r.HasCrc = r.HasAccurateRip = r.HasFileCrc = false;   // the file stays; the log says its sums are unknown
     report = r;
     return Kept::Whole;
 }

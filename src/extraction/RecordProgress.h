@@ -30,6 +30,13 @@ public:
     virtual ~IRecordProgress() = default;
     virtual void SetStatusText(const QString& text) = 0;
     virtual void SetTargetText(const QString& text) = 0;
+    // The target is an MP3 file encoded at kbps while reading: its path, and
+    // its size where the window shows one.
+    virtual void SetMp3Target(const QString& path, unsigned kbps)
+    {
+        (void)kbps;
+        SetTargetText(path);
+    }
     virtual void StartClock() = 0;
     virtual void UpdateProgress(uint32_t blocksDone) = 0;
     virtual void ShowRetry(int retryCount, const RetrySense& sense) = 0;

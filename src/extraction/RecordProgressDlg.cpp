@@ -1,5 +1,6 @@
 #include "extraction/RecordProgressDlg.h"
 
+#include "extraction/EncodingProgressDlg.h"
 #include "platform/Clock.h"
 #include "resources/resource_output.h"
 
@@ -68,7 +69,7 @@ void CRecordProgressDlg::BuildControls()
     layout->addLayout(ranges);
 
     auto* files = new QHBoxLayout;
-    auto* sizeBox = new QGroupBox(QStringLiteral("Size of WAV-file"));
+    auto* sizeBox = WithId(new QGroupBox(QStringLiteral("Size of WAV-file")), IDC_REC_SIZE_GROUP);
     (new QVBoxLayout(sizeBox))->addWidget(Field(IDC_REC_SIZE_KB, true, 90));
     auto* saveBox = new QGroupBox(QStringLiteral("Save as"));
     (new QVBoxLayout(saveBox))->addWidget(Field(IDC_REC_TARGET, false, 300));
@@ -105,6 +106,9 @@ void CRecordProgressDlg::BuildControls()
     status->setMinimumHeight(fm.lineSpacing() * 3 + 4); // room for the three lines of a retry message
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(status);
+    auto* encoding = WithId(new QLabel, IDC_REC_ENCODING);
+    encoding->setVisible(false);
+    layout->addWidget(encoding);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -178,6 +182,24 @@ void CRecordProgressDlg::SetTargetText(const QString& text)
     SetItemText(IDC_REC_TARGET, text);
 }
 
+void CRecordProgressDlg::SetEncoderPool(const extraction::CEncoderPool* pool)
+{
+    m_pool = pool;
+    if (QWidget* w = GetDlgItem(IDC_REC_ENCODING))
+        w->setVisible(pool != nullptr);
+    if (pool)
+        SetItemText(IDC_REC_ENCODING, extraction::EncodingText(pool->GetStatus()));
+}
+
+void CRecordProgressDlg::SetMp3Target(const QString& path, unsigned kbps)
+{
+    // A constant bit rate: kbps kilobits for each of the range's seconds.
+    SetItemText(IDC_REC_SIZE_GROUP, QStringLiteral("Size of MP3-file"));
+    m_sizeKbText = QString::asprintf("%u kB", static_cast<unsigned>(uint64_t(m_total) * kbps * 1000 / 8 / 75 / 1024));
+    SetItemText(IDC_REC_SIZE_KB, m_sizeKbText);
+    SetTargetText(path);
+}
+
 void CRecordProgressDlg::StartClock()
 {
     m_startTime = platform::GetClock().Now();
@@ -207,6 +229,8 @@ void CRecordProgressDlg::UpdateProgress(uint32_t blocksDone)
     const float percent = m_total ? static_cast<float>(blocksDone) * 100.0f / static_cast<float>(m_total) : 0.0f;
     m_percentText = QString::asprintf("%.2f%%", percent);
     SetItemText(IDC_REC_PERCENT, m_percentText);
+    if (m_pool)
+        SetItemText(IDC_REC_ENCODING, extraction::EncodingText(m_pool->GetStatus()));
 }
 
 void CRecordProgressDlg::ShowRetry(int retryCount, const extraction::RetrySense& sense)

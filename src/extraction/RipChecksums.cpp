@@ -99,10 +99,55 @@ KALVO_CLMUL uint32_t CrcFolded(uint32_t crc, const uint8_t* data, size_t bytes)
     return CrcBytes(CrcBytes(0, rest, sizeof rest), data, bytes);
 }
 
+// The same over 512-bit registers: four of them fold 256 bytes at a time
+// (sixteen 128-bit remainders), which then fold into one as above.
+#define KALVO_WIDE_CLMUL __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+KALVO_WIDE_CLMUL __m512i Fold512(__m512i x, __m512i k, __m512i next)
+{
+    // 0x96: the exclusive or of all three
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), next,
+                                     0x96);
+}
+
+KALVO_WIDE_CLMUL uint32_t CrcFoldedWide(uint32_t crc, const uint8_t* data, size_t bytes)
+{
+    const __m512i fold16 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(0x1322d1430, 0x11542778a));
+    const __m128i fold1 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    __m512i y0 = _mm512_xor_si512(_mm512_loadu_si512(data), _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                               0, static_cast<int>(crc)));
+    __m512i y1 = _mm512_loadu_si512(data + 64);
+    __m512i y2 = _mm512_loadu_si512(data + 128);
+    __m512i y3 = _mm512_loadu_si512(data + 192);
+    data += 256;
+    bytes -= 256;
+    for (; bytes >= 256; data += 256, bytes -= 256) {
+        y0 = Fold512(y0, fold16, _mm512_loadu_si512(data));
+        y1 = Fold512(y1, fold16, _mm512_loadu_si512(data + 64));
+        y2 = Fold512(y2, fold16, _mm512_loadu_si512(data + 128));
+        y3 = Fold512(y3, fold16, _mm512_loadu_si512(data + 192));
+    }
+    alignas(64) __m128i lanes[16];
+    _mm512_store_si512(lanes, y0);
+    _mm512_store_si512(lanes + 4, y1);
+    _mm512_store_si512(lanes + 8, y2);
+    _mm512_store_si512(lanes + 12, y3);
+    __m128i x = lanes[0];
+    for (int i = 1; i < 16; ++i)
+        x = Fold(x, fold1, lanes[i]);
+    for (; bytes >= 16; data += 16, bytes -= 16)
+        x = Fold(x, fold1, Load128(data));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    return CrcBytes(CrcBytes(0, rest, sizeof rest), data, bytes);
+}
+
 // What the processor offers, asked once (also from static initialisers).
 struct CpuFeatures {
     bool clmul = false;
     bool avx2 = false;
+    bool avx512 = false;     // 512-bit registers
+    bool wideClmul = false;  // carry-less multiplication on them
 };
 
 ChecksumCpu g_limit = ChecksumCpu::All;
@@ -114,6 +159,8 @@ const CpuFeatures& Offered()
         CpuFeatures f;
         f.clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
         f.avx2 = __builtin_cpu_supports("avx2");
+        f.avx512 = f.avx2 && __builtin_cpu_supports("avx512f");
+        f.wideClmul = f.clmul && f.avx512 && __builtin_cpu_supports("vpclmulqdq");
         return f;
     }();
     return features;
@@ -122,7 +169,10 @@ const CpuFeatures& Offered()
 CpuFeatures Cpu()
 {
     CpuFeatures f = g_limit == ChecksumCpu::Portable ? CpuFeatures() : Offered();
-    f.avx2 = f.avx2 && g_limit == ChecksumCpu::All;
+    const bool wide = g_limit == ChecksumCpu::All;
+    f.avx512 = f.avx512 && wide;
+    f.wideClmul = f.wideClmul && wide;
+    f.avx2 = f.avx2 && (wide || g_limit == ChecksumCpu::No512BitRegisters);
     return f;
 }
 #endif
@@ -130,7 +180,10 @@ CpuFeatures Cpu()
 uint32_t Crc(uint32_t crc, const uint8_t* data, size_t bytes)
 {
 #if defined(__x86_64__)
-    if (bytes >= 64 && Cpu().clmul)
+    const CpuFeatures cpu = Cpu();
+    if (bytes >= 256 && cpu.wideClmul)
+        return CrcFoldedWide(crc, data, bytes);
+    if (bytes >= 64 && cpu.clmul)
         return CrcFolded(crc, data, bytes);
 #endif
     return CrcBytes(crc, data, bytes);
@@ -180,13 +233,49 @@ __attribute__((target("avx2"))) void SumVector(const uint8_t* p, size_t samples,
     s.highs += lanes[4] + lanes[5] + lanes[6] + lanes[7];
     SumScalar(p, samples - k, position + k, s);
 }
+
+__attribute__((target("avx512f"))) void SumWide(const uint8_t* p, size_t samples, uint64_t position, ProductSums& s)
+{
+    // As SumVector, sixteen samples at a time (the zero-masked forms of the
+    // calls, as the plain ones make GCC 12 warn about its own header).
+    constexpr __mmask8 all = 0xFF;
+    __m512i even = _mm512_set_epi64(int64_t(position + 14), int64_t(position + 12), int64_t(position + 10),
+                                    int64_t(position + 8), int64_t(position + 6), int64_t(position + 4),
+                                    int64_t(position + 2), int64_t(position));
+    __m512i odd = _mm512_add_epi64(even, _mm512_set1_epi64(1));
+    const __m512i step = _mm512_set1_epi64(16);
+    __m512i products = _mm512_setzero_si512();
+    __m512i highs = _mm512_setzero_si512();
+    size_t k = 0;
+    for (; k + 16 <= samples; k += 16, p += 64) {
+        const __m512i v = _mm512_loadu_si512(p);
+        const __m512i pe = _mm512_maskz_mul_epu32(all, v, even);
+        const __m512i po = _mm512_maskz_mul_epu32(all, _mm512_maskz_srli_epi64(all, v, 32), odd);
+        products = _mm512_add_epi64(products, _mm512_add_epi64(pe, po));
+        highs = _mm512_add_epi64(highs, _mm512_add_epi64(_mm512_maskz_srli_epi64(all, pe, 32),
+                                                         _mm512_maskz_srli_epi64(all, po, 32)));
+        even = _mm512_add_epi64(even, step);
+        odd = _mm512_add_epi64(odd, step);
+    }
+    alignas(64) uint64_t lanes[16];
+    _mm512_store_si512(lanes, products);
+    _mm512_store_si512(lanes + 8, highs);
+    for (int i = 0; i < 8; ++i) {
+        s.products += lanes[i];
+        s.highs += lanes[8 + i];
+    }
+    SumScalar(p, samples - k, position + k, s);
+}
 #endif
 
 void SumProducts(const uint8_t* p, size_t samples, uint64_t position, ProductSums& s)
 {
 #if defined(__x86_64__)
     // The lanes multiply 32-bit positions.
-    if (Cpu().avx2 && position + samples <= UINT32_MAX)
+    const CpuFeatures cpu = Cpu();
+    if (cpu.avx512 && position + samples <= UINT32_MAX)
+        return SumWide(p, samples, position, s);
+    if (cpu.avx2 && position + samples <= UINT32_MAX)
         return SumVector(p, samples, position, s);
 #endif
     SumScalar(p, samples, position, s);

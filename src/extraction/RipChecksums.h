@@ -42,9 +42,10 @@ private:
 };
 
 // The processor features the checksums may use: all it offers (the
-// default), all but the 256-bit registers, or none (plain C++), so that the
-// tests reach every way of computing them on one machine.
-enum class ChecksumCpu { All, No256BitRegisters, Portable };
+// default), all but the 512-bit registers, all but the 256-bit and wider
+// ones, or none (plain C++), so that the tests reach every way of computing
+// them on one machine.
+enum class ChecksumCpu { All, No512BitRegisters, No256BitRegisters, Portable };
 void SetChecksumCpu(ChecksumCpu cpu);
 
 // One track of the table of contents: its start (LBA, from 0) and kind.

@@ -1,9 +1,13 @@
 // The rip log and the cue sheet of a recording of several tracks.
 #include "extraction/RipLog.h"
 
+#include "extraction/ReadLog.h"
+
+#include "extraction/FileHash.h"
 #include "extraction/RipChecksums.h"
 #include "extraction/RipVerify.h"
 #include "naming/FileNames.h"
+#include "output/Id3Tags.h"
 #include "output/SilenceTrimmer.h"
 #include "platform/OutputFile.h"
 #include "scsi/Msf.h"
@@ -49,6 +53,14 @@ QString Quoted(QString text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The FILE line of a file beside the sheet.
+QString FileLine(const QString& path)
+{
+    const bool mp3 = path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+    return QStringLiteral("FILE %1 %2").arg(Quoted(QFileInfo(path).fileName()),
+                                            mp3 ? QStringLiteral("MP3") : QStringLiteral("WAVE"));
+}
+
 QString SenseText(const SenseInfo& s)
 {
     QString text = QString::asprintf("%02X/%02X/%02X/%02X", s.ErrorCode, s.SenseKey, s.ASC, s.ASCQ);
@@ -70,7 +82,21 @@ RipDiscIds DiscIds(const TOCInfo& toc)
 
 uint32_t TrackLba(const TOCInfo& toc, int index)
 {
-    return static_cast<uint32_t>(std::max(0, toc.Entries[index].Start.GetFrames() - kLbaOffset));
+    // The table of contents keeps an audio entry's start as absolute time
+    // (the drive's address + 150) and a data entry's as the address itself.
+    const TOCEntry& e = toc.Entries[index];
+    return static_cast<uint32_t>(std::max(0, e.Start.GetFrames() - (e.Audio ? kLbaOffset : 0)));
+}
+
+uint32_t TrackBlocks(const TOCInfo& toc, int index)
+{
+    const uint32_t lba = TrackLba(toc, index);
+    uint32_t end = TrackLba(toc, index + 1);
+    // An audio session ends with its lead-out, the next session's lead-in and pregap.
+    if (index + 1 < toc.TrackCount() && toc.Entries[index].Audio && !toc.Entries[index + 1].Audio &&
+        end >= lba + kSessionGapBlocks + 1)
+        end -= kSessionGapBlocks;
+    return end > lba ? end - lba : 0;
 }
 
 uint32_t LeadOutLba(const TOCInfo& toc) { return TrackLba(toc, toc.TrackCount()); }
@@ -96,6 +122,7 @@ RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInf
     d.SetSpeed = settings::EnableSpeed.Read() != 0;
     d.Speed = settings::ReadingSpeed.Read();
     d.SaveMode = saveMode;
+    d.Reading = ReadOptions::FromProfile(dev);
     d.Toc = toc;
     if (d.Toc.TrackCount() > 0 && d.Toc.Entries[d.Toc.Last].Number == kWholeCdNumber) {
         // The Whole CD entry is written over the lead-out: the lead-out
@@ -104,6 +131,7 @@ RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInf
         TOCEntry& leadOut = d.Toc.Entries[d.Toc.Last + 1];
         leadOut = TOCEntry();
         leadOut.Start.SetFrames(d.Toc.Entries[d.Toc.Last].End.GetFrames() + 1);
+        leadOut.Audio = d.Toc.Entries[d.Toc.Last].Audio;   // counted as the track before it
     }
     for (int i = 0; i < kMaxTocEntries; ++i)
         d.PregapStart[i] = i < toc.TrackCount() ? TrackLba(toc, i) : 0;
@@ -183,7 +211,7 @@ QString CRipLog::Verdict() const
     for (const TrackReport& t : m_Tracks) {
         if (!t.Finished || t.ConversionFailed)
             return QString::fromLatin1(kRipIncomplete);
-        failures = failures || !t.ReadClean();
+        failures = failures || !t.ReadClean() || !t.Read.Suspicious.empty();
     }
     return QString::fromLatin1(failures ? kRipMayBeInexact : kRipAllClean);
 }
@@ -200,6 +228,7 @@ QString CRipLog::LogText() const
     l << QStringLiteral("Retries: %1").arg(OnOff(d.Retries));
     l << QStringLiteral("Trimming: start %1, end %2, threshold %3").arg(OnOff(d.TrimStart), OnOff(d.TrimEnd)).arg(d.Threshold);
     l << QStringLiteral("Speed: %1").arg(d.SetSpeed ? QString::number(d.Speed) : QStringLiteral("as the drive chooses"));
+    l << DiscReadLines(d.Reading, m_Tracks);
     l << QString();
     l << QStringLiteral("Disc: %1 / %2").arg(toc.Artist, toc.Title);
     if (!d.Catalog.isEmpty())
@@ -208,10 +237,12 @@ QString CRipLog::LogText() const
     l << QStringLiteral("AccurateRip id: %1").arg(QString::fromStdString(AccurateRipDiscName(ids)));
     l << QStringLiteral("freedb id: %1").arg(ids.FreedbId, 8, 16, QLatin1Char('0'));
     l << QString() << QStringLiteral("TOC");
+    for (const TrackReport& t : m_Tracks)
+        if (t.Track == 0)
+            l << QString::asprintf("  00  start %8u  length %8u  audio  hidden, before track 1", t.FirstLba, t.Blocks);
     for (int i = 0; i < toc.TrackCount(); ++i) {
         const uint32_t lba = TrackLba(toc, i);
-        const uint32_t next = TrackLba(toc, i + 1);
-        QString line = QString::asprintf("  %02i  start %8u  length %8u  %s", i + 1, lba, next - lba,
+        QString line = QString::asprintf("  %02i  start %8u  length %8u  %s", i + 1, lba, TrackBlocks(toc, i),
                                          toc.Entries[i].Audio ? "audio" : "data");
         if (d.PregapStart[i] < lba)
             line += QString::asprintf("  pregap from %u", d.PregapStart[i]);
@@ -239,18 +270,25 @@ QString CRipLog::LogText() const
             l << QStringLiteral("  Not recorded to its end");
             continue;
         }
+        // The checksums are those of the track as read; a trimmed file's own follows.
         if (t.Trimmed())
-            l << QStringLiteral("  Written: bytes %1 to %2 of %3 (silence trimmed)")
-                     .arg(t.LeadingTrimmed).arg(t.ReadBytes - t.TrailingTrimmed).arg(t.ReadBytes);
+            l << QStringLiteral("  Written: bytes %1 to %2 of %3 (silence trimmed, %4 samples cut)")
+                     .arg(t.LeadingTrimmed).arg(t.ReadBytes - t.TrailingTrimmed).arg(t.ReadBytes)
+                     .arg((t.LeadingTrimmed + t.TrailingTrimmed) / 4);
         l << (t.HasCrc ? QStringLiteral("  CRC-32: %1").arg(t.Crc32, 8, 16, QLatin1Char('0'))
-                       : QStringLiteral("  CRC-32: unknown (the written length could not be matched)"));
+                       : QStringLiteral("  CRC-32: unknown (the checksums could not be told)"));
+        if (t.Trimmed())
+            l << (t.HasFileCrc ? QStringLiteral("  File CRC-32: %1").arg(t.FileCrc32, 8, 16, QLatin1Char('0'))
+                               : QStringLiteral("  File CRC-32: unknown (the written length could not be matched)"));
         if (t.HasAccurateRip)
             l << QStringLiteral("  AccurateRip v1: %1").arg(t.AccurateRipV1, 8, 16, QLatin1Char('0'))
               << QStringLiteral("  AccurateRip v2: %1").arg(t.AccurateRipV2, 8, 16, QLatin1Char('0'));
         else
             l << QStringLiteral("  AccurateRip: none (%1)")
-                     .arg(t.Trimmed() ? QStringLiteral("silence was trimmed") : !t.WholeTrack ? QStringLiteral("not the whole track")
-                                                                                             : QStringLiteral("the checksums could not be told"));
+                     .arg(!t.WholeTrack ? QStringLiteral("not the whole track")
+                                        : QStringLiteral("the checksums could not be told"));
+        for (const QString& line : TrackReadLines(t))
+            l << QStringLiteral("  ") + line;
         if (t.ConversionFailed)
             l << QStringLiteral("  MP3: not made (the conversion did not finish)");
         if (t.HasFileHash)
@@ -267,30 +305,50 @@ QString CRipLog::CueText() const
 {
     const RipDisc& d = m_Disc;
     const TOCInfo& toc = d.Toc;
-    const bool wav = d.SaveMode == SaveWav || d.SaveMode == SaveWavThenMp3;
     QStringList l;
     l << QStringLiteral("REM COMMENT \"%1 %2\"").arg(d.Program, d.Version);
+    l << QStringLiteral("REM DISCID %1").arg(DiscIds(toc).FreedbId, 8, 16, QLatin1Char('0')).toUpper();
+    const bool trimmed = std::any_of(m_Tracks.begin(), m_Tracks.end(), [](const TrackReport& t) { return t.Trimmed(); });
+    if (trimmed)
+        l << QStringLiteral("REM COMMENT \"Silence was trimmed from the files: this sheet does not rebuild the disc\"");
     if (!d.Catalog.isEmpty())
         l << QStringLiteral("CATALOG %1").arg(d.Catalog);
-    if (!toc.Artist.isEmpty())
+    // titles the program made up are no titles of the disc
+    const bool artist = !output::IsDefaultTitle(toc.Artist);
+    if (artist)
         l << QStringLiteral("PERFORMER %1").arg(Quoted(toc.Artist));
-    if (!toc.Title.isEmpty())
+    if (!output::IsDefaultTitle(toc.Title))
         l << QStringLiteral("TITLE %1").arg(Quoted(toc.Title));
     const TrackReport* previous = nullptr;
-    for (const TrackReport& t : m_Tracks) {
-        if (!t.Finished || t.Track < 1)
+    for (int i = 0; i < toc.TrackCount(); ++i) {
+        if (!toc.Entries[i].Audio) {
+            l << DataTrackLines(i);
+            previous = nullptr;
             continue;
-        const int i = t.Track - 1;
+        }
+        const auto report = std::find_if(m_Tracks.begin(), m_Tracks.end(),
+                                         [&](const TrackReport& r) { return r.Track == i + 1 && r.Finished; });
+        if (report == m_Tracks.end())
+            continue;
+        const TrackReport& t = *report;
         const uint32_t start = TrackLba(toc, i);
+        // A hidden track is track 1's INDEX 00, in its own file.
+        const auto hidden = i == 0 ? std::find_if(m_Tracks.begin(), m_Tracks.end(),
+                                                  [](const TrackReport& r) { return r.Track == 0 && r.Finished; })
+                                   : m_Tracks.end();
         const uint32_t pregap = std::min(d.PregapStart[i], start);
         // The pregap lies at the end of the file before when that file holds
         // the whole track before, untrimmed; otherwise no file holds it.
+        if (hidden != m_Tracks.end())
+            previous = &*hidden;
+        const uint32_t pregapFrom = hidden != m_Tracks.end() ? hidden->FirstLba : pregap;
         const bool pregapInPrevious = previous && previous->Track == t.Track - 1 && previous->WholeTrack &&
-                                      !previous->Trimmed() && pregap < start && pregap >= previous->FirstLba;
-        const QString file = QStringLiteral("FILE %1 %2").arg(Quoted(QFileInfo(t.Path).fileName()),
-                                                               wav ? QStringLiteral("WAVE") : QStringLiteral("MP3"));
+                                      !previous->Trimmed() && pregapFrom < start && pregapFrom >= previous->FirstLba;
+        const QString file = FileLine(t.Path);
         if (!pregapInPrevious)
             l << file;
+        else if (hidden != m_Tracks.end())
+            l << FileLine(hidden->Path);
         l << QStringLiteral("  TRACK %1 AUDIO").arg(t.Track, 2, 10, QLatin1Char('0'));
         QString flags;
         if (toc.Entries[i].Control & 0x02)
@@ -299,24 +357,47 @@ QString CRipLog::CueText() const
             flags += QStringLiteral(" PRE");
         if (!flags.isEmpty())
             l << QStringLiteral("    FLAGS") + flags;
-        if (!toc.Entries[i].Title.isEmpty())
+        if (!output::IsDefaultTitle(toc.Entries[i].Title))
             l << QStringLiteral("    TITLE %1").arg(Quoted(toc.Entries[i].Title));
-        if (!toc.Artist.isEmpty())
+        if (artist)
             l << QStringLiteral("    PERFORMER %1").arg(Quoted(toc.Artist));
         if (!d.Isrc[i].isEmpty())
             l << QStringLiteral("    ISRC %1").arg(d.Isrc[i]);
-        if (pregapInPrevious) {
+        if (hidden != m_Tracks.end() && pregapInPrevious) {
+            l << QStringLiteral("    INDEX 00 %1").arg(CueTime(0)) << file;
+        } else if (pregapInPrevious) {
             l << QStringLiteral("    INDEX 00 %1").arg(CueTime(pregap - previous->FirstLba)) << file;
         } else {
             // silence in place of a pregap no file holds (before track 1: the blocks before it)
-            const uint32_t silence = !previous && t.Track == 1 ? start : start - pregap;
+            const uint32_t silence = i == 0 ? start : start - pregap;
             if (silence > 0 && t.FirstLba == start)
                 l << QStringLiteral("    PREGAP %1").arg(CueTime(silence));
         }
         l << QStringLiteral("    INDEX 01 %1").arg(CueTime(0));
+        if (t.WholeTrack && t.LeadingTrimmed == 0)
+            for (size_t k = 0; k < d.Indexes[i].size(); ++k)
+                l << QStringLiteral("    INDEX %1 %2").arg(int(k) + 2, 2, 10, QLatin1Char('0')).arg(CueTime(d.Indexes[i][k] - start));
         previous = &t;
     }
     return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// A data track stays in the sheet, in no file: where it starts after the
+// audio before it (the gap between two sessions) and how long it is.
+QStringList CRipLog::DataTrackLines(int i) const
+{
+    const TOCInfo& toc = m_Disc.Toc;
+    QStringList l;
+    uint32_t gap = 0;
+    if (i > 0)
+        gap = TrackLba(toc, i) - std::min(TrackLba(toc, i), TrackLba(toc, i - 1) + TrackBlocks(toc, i - 1));
+    if (i > 0 && toc.Entries[i - 1].Audio && gap >= kSessionGapBlocks)
+        l << QStringLiteral("REM SESSION 02");
+    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(i + 1, 2, 10, QLatin1Char('0'));
+    if (gap > 0)
+        l << QStringLiteral("    PREGAP %1").arg(CueTime(gap));
+    l << QStringLiteral("    REM LENGTH %1").arg(CueTime(TrackBlocks(toc, i)));
+    return l;
 }
 
 int CRipLog::EndDisc(QString* error)
@@ -325,6 +406,14 @@ int CRipLog::EndDisc(QString* error)
         QString path;
         QString text;
     };
+    // The files as they lie now (tags such as the album's gain go in after the tracks).
+    for (TrackReport& t : m_Tracks)
+        if (t.Finished) {
+            FileHash hash;
+            t.HasFileHash = HashFile(t.Path, hash) == HashResult::Ok;
+            t.FileSha256 = hash.Sha256;
+            t.FileSize = hash.Size;
+        }
     // A run killed between the two files left this very cue sheet without
     // its log: the two take the disc's own name after all.
     const QString baseCue = m_Folder + m_BaseName + QStringLiteral(".cue");

@@ -2,7 +2,8 @@
 // The proof of a rip of several tracks: "<disc title>.log" (drive, read
 // settings, table of contents, per track the range, every failed read and
 // the checksums, and whether every track was read without an error) and
-// "<disc title>.cue" naming the files, both UTF-8, beside the files. A
+// "<disc title>.cue" naming the files (the data tracks in none), which
+// describes the disc again when loaded; both UTF-8, beside the files. A
 // recording feeds it: BeginDisc, TrackDone for each track, EndDisc.
 #include "extraction/TrackExtractor.h"
 #include "scsi/CdRomDevice.h"
@@ -32,15 +33,22 @@ struct RipDisc {
     QString Catalog;                        // 13 digits or empty
     QString Isrc[kMaxTocEntries];           // per track, 12 characters or empty
     uint32_t PregapStart[kMaxTocEntries];   // LBA of INDEX 00; the track's start when it has none
+    ReadOptions Reading;                    // read method and offset (the profile's until set)
+    std::vector<uint32_t> Indexes[kMaxTocEntries];   // per track, the LBAs where INDEX 02, 03, ... begin
 };
 
 // The drive, the read settings of the profile and the table of contents
 // (a Whole CD entry in the lead-out's place gives the lead-out back); no
 // catalogue number, ISRC or pregap yet (ReadDiscExtras adds them).
 RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInfo& toc, uint8_t saveMode);
-// Start LBA of track index i (0-based), as the log and the cue count.
+// Start LBA of track index i (0-based), as the drive reported it in its
+// table of contents: the address the log, the ids and the cue count with.
 uint32_t TrackLba(const TOCInfo& toc, int index);
 uint32_t LeadOutLba(const TOCInfo& toc);
+// The blocks of track index i: up to the next track, or for the last audio
+// track before a data session up to where its session ends.
+uint32_t TrackBlocks(const TOCInfo& toc, int index);
+constexpr uint32_t kSessionGapBlocks = 11400;   // lead-out, lead-in and pregap between two sessions
 
 // The final line of a log.
 extern const char* const kRipAllClean;
@@ -71,6 +79,8 @@ public:
     // file name rules (never outside the folder), defaultName when unusable.
     void BeginDisc(const QString& folder, const QString& defaultName, const RipDisc& disc);
     void TrackDone(const TrackReport& report);
+    // The read method and offset of this rip, where they are not the profile's.
+    void SetReadOptions(const ReadOptions& options) { m_Disc.Reading = options; }
     // Writes both files. 0, else -1 with the reason in *error.
     int EndDisc(QString* error);
 
@@ -83,6 +93,7 @@ public:
 
 private:
     bool NameTaken() const;   // something stands under the log's or the cue sheet's name
+    QStringList DataTrackLines(int index) const;
 
     QString m_Folder;
     QString m_Name;
@@ -93,9 +104,12 @@ private:
 };
 
 // Fills the catalogue number (READ SUB-CHANNEL format 2), the ISRCs (format
-// 3) and the start of each pregap (the position's index after a SEEK, found
-// by halving the end of the track before). What the drive will not tell is
-// left as it was.
+// 3), the start of each pregap (the position's index after a SEEK, found
+// by halving the end of the track before) and of each further index. What
+// the drive will not tell is left as it was.
 void ReadDiscExtras(AspiDevice& device, const CdRomDevice& dev, RipDisc& disc);
+// The part of ReadDiscExtras that finds INDEX 02 and later in each audio
+// track (after the pregaps are known).
+void ReadTrackIndexes(AspiDevice& device, const CdRomDevice& dev, RipDisc& disc);
 
 } // namespace extraction

@@ -105,6 +105,8 @@ int ReadRipLog(const QString& path, RipLogContents& log, QString* error)
             t->HasFileHash = true;
             t->FileSha256 = h.captured(1).toLatin1();
             t->FileSize = h.captured(2).toULongLong();
+        } else if (line.startsWith(QLatin1String("  File CRC-32: "))) {
+            t->CrcOfRange = true;   // the CRC-32 line is that of the whole range read
         } else if (line.startsWith(QLatin1String("  CRC-32: "))) {
             t->HasCrc = Hex32(line.mid(10), t->Crc32);
         } else if (line.startsWith(QLatin1String("  AccurateRip v1: "))) {

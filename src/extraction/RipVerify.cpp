@@ -1,7 +1,10 @@
 // Verify: the tracks of a rip log read again and compared with it.
 #include "extraction/RipVerify.h"
+#include "extraction/VerifyProgress.h"
 
 #include "extraction/FileHash.h"
+#include "extraction/AudioReader.h"
+#include "extraction/ReadOffset.h"
 #include "extraction/RipChecksums.h"
 #include "extraction/RipLog.h"
 #include "scsi/AspiDevice.h"
@@ -22,10 +25,11 @@ constexpr int kReadAttempts = 3;
 constexpr uint32_t kSmallRangeBlocks = 4;   // the second reading, against the file
 constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
-bool ReadBlocks(AspiDevice& device, const CdRomDevice& dev, uint32_t lba, int count, uint8_t* buffer)
+// Through the drive's read offset, as the rip read them.
+bool ReadBlocks(CAudioReader& reader, uint32_t lba, int count, uint8_t* buffer)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt)
-        if (device.ReadCD(dev, lba, count, buffer) == 1)
+        if (reader.Read(lba, count, buffer) == 1)
             return true;
     return false;
 }
@@ -69,25 +73,28 @@ struct Window {
 
 // Reads the track again in small ranges against its WAV file: the first and
 // last block (LBA) that differ.
-void FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrack& t, const QString& folder,
-                    TrackVerdict& v)
+// False when progress said stop.
+bool FindDifference(CAudioReader& reader, const LoggedTrack& t, const QString& folder,
+                    TrackVerdict& v, IVerifyProgress* progress)
 {
     if (!t.File.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
         v.Note = QStringLiteral("no WAV file to tell the blocks");
-        return;
+        return true;
     }
     QFile file(folder + t.File);
     qint64 dataOffset = 0, dataSize = 0;
     if (!file.open(QIODevice::ReadOnly) || !FindWavData(file, dataOffset, dataSize)) {
         v.Note = QStringLiteral("%1 can't be read to tell the blocks").arg(t.File);
-        return;
+        return true;
     }
     const Window window{t.WrittenFrom, t.WrittenTo};
     std::vector<uint8_t> disc(size_t(kSmallRangeBlocks) * kSectorBytes);
     std::vector<uint8_t> held(disc.size());
     for (uint32_t b = 0; b < t.Blocks; b += kSmallRangeBlocks) {
+        if (progress && !progress->Progress(t.Track, b, t.Blocks))
+            return false;
         const uint32_t n = std::min(kSmallRangeBlocks, t.Blocks - b);
-        const bool read = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), disc.data());
+        const bool read = ReadBlocks(reader, t.FirstLba + b, static_cast<int>(n), disc.data());
         for (uint32_t k = 0; k < n; ++k) {
             const uint64_t at = uint64_t(b + k) * kSectorBytes;
             uint64_t begin = 0, end = 0;
@@ -109,6 +116,7 @@ void FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrac
     }
     if (!v.HasRange)
         v.Note = QStringLiteral("every block equals the file on a second reading");
+    return true;
 }
 
 // How the file of a track differs from what the log says of it; empty when
@@ -160,7 +168,7 @@ QString VerdictLine(const TrackVerdict& v)
 }
 
 int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const QString& logPath,
-              std::vector<TrackVerdict>& verdicts, QString* error)
+              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress)
 {
     verdicts.clear();
     RipLogContents log;
@@ -188,21 +196,26 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
 
+    CAudioReader reader(device, dev, DriveReadOffset(dev), LeadOutLba(toc));
     device.SetAudioReadMode(dev, true);
     for (const LoggedTrack& t : log.Tracks) {
         TrackVerdict v;
         v.Track = t.Track;
         const int index = t.Track - 1;
         const bool whole = index >= 0 && index < toc.TrackCount() && t.FirstLba == TrackLba(toc, index) &&
-                           t.Blocks == TrackLba(toc, index + 1) - t.FirstLba;
+                           t.Blocks == TrackBlocks(toc, index);
         CRipChecksums sums = t.HasAccurateRip && whole
             ? CRipChecksums(t.Blocks, FirstAudioTrack(toc, index), LastAudioTrack(toc, index))
             : CRipChecksums();
-        const Window window{t.WrittenFrom, t.WrittenTo};
+        const Window window = t.CrcOfRange ? Window{0, uint64_t(t.Blocks) * kSectorBytes} : Window{t.WrittenFrom, t.WrittenTo};
         bool readAll = true;
         for (uint32_t b = 0; b < t.Blocks && readAll; b += static_cast<uint32_t>(perRead)) {
+            if (progress && !progress->Progress(t.Track, b, t.Blocks)) {
+                device.SetAudioReadMode(dev, false);
+                return kVerifyCancelled;
+            }
             const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(perRead), t.Blocks - b);
-            readAll = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), buffer.data());
+            readAll = ReadBlocks(reader, t.FirstLba + b, static_cast<int>(n), buffer.data());
             uint64_t begin = 0, end = 0;
             const uint64_t at = uint64_t(b) * kSectorBytes;
             if (readAll && window.Clip(at, uint64_t(n) * kSectorBytes, begin, end))
@@ -216,8 +229,10 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
             v.Same = sums.Crc32() == t.Crc32 &&
                      (!t.HasAccurateRip || (sums.HasAccurateRip() && sums.AccurateRipV1() == t.AccurateRipV1 &&
                                             sums.AccurateRipV2() == t.AccurateRipV2));
-        if (!v.Same && readAll)
-            FindDifference(device, dev, t, folder, v);
+        if (!v.Same && readAll && !FindDifference(reader, t, folder, v, progress)) {
+            device.SetAudioReadMode(dev, false);
+            return kVerifyCancelled;
+        }
         v.FileProblem = FileProblem(folder, t, log.Tracks);
         if (!v.FileProblem.isEmpty())
             v.Same = false;

@@ -29,6 +29,7 @@ struct LoggedTrack {
     bool HasFileHash = false;   // the SHA-256 and size of the file
     QByteArray FileSha256;
     uint64_t FileSize = 0;
+    bool CrcOfRange = false;    // the checksums are of the whole range, not of the written bytes
 };
 
 struct RipLogContents {
@@ -56,11 +57,17 @@ struct TrackVerdict {
 // "Track 03: differs (KALVO03.wav is missing)", "Log: differs (...)".
 QString VerdictLine(const TrackVerdict& v);
 
+class IVerifyProgress;
+
+// A verify the user cancelled.
+inline constexpr int kVerifyCancelled = -2;
+
 // 0 with a verdict per logged track (each track read from the disc, and
 // its file read and compared with the log), led by one for the log itself
 // when its own SHA-256 does not match its text; -1 with the reason when
-// the log can't be read or the disc is not the one of the log.
+// the log can't be read or the disc is not the one of the log;
+// kVerifyCancelled when progress said stop (the verdicts so far are kept).
 int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const QString& logPath,
-              std::vector<TrackVerdict>& verdicts, QString* error);
+              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress = nullptr);
 
 } // namespace extraction

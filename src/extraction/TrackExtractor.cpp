@@ -1,6 +1,12 @@
 #include "extraction/TrackExtractor.h"
 
+#include "extraction/AlbumGain.h"
 #include "extraction/FileHash.h"
+#include "extraction/AudioConsumer.h"
+#include "extraction/EncodeJob.h"
+#include "extraction/EncoderPool.h"
+#include "extraction/HiddenTrack.h"
+#include "extraction/ReadLog.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -12,7 +18,6 @@
 #include "settings/SettingsTable.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace extraction {
@@ -58,9 +63,19 @@ const StatusLine kStatusLines[] = {
     {kRecordError, "Record stopped because an error occured"},
     {kRecordMp3EncodeFailed, "Record stopped because a MP3-transformation error occured"},
     {kRecordMp3CloseFailed, "Record stopped because a can't close MP3"},
+    {kRecordFlacEncodeFailed, "Record stopped because a FLAC encoding error occured"},
+    {kRecordFlacCloseFailed, "Record stopped because a can't close FLAC"},
 };
 
 } // namespace
+
+const char* RecordStatusLine(int status)
+{
+    for (const StatusLine& s : kStatusLines)
+        if (s.status == status)
+            return s.line;
+    return nullptr;
+}
 
 bool FirstAudioTrack(const TOCInfo& toc, int index)
 {
@@ -84,7 +99,7 @@ CTrackExtractor::CTrackExtractor(AspiDevice& device, const CdRomDevice& dev, con
                                  IRecordWindows& windows, platform::ITraceSink* trace,
                                  output::IDocumentTitle* title)
     : m_Device(device), m_Dev(dev), m_Toc(toc), m_RetryRead(retryRead), m_Windows(windows), m_Trace(trace),
-      m_Title(title)
+      m_Title(title), m_ReadOptions(ReadOptions::FromProfile(dev))
 {
 }
 
@@ -104,21 +119,24 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     int retryCount = 0;
     int readErrorCount = 0;
     SenseInfo sense;
-    const QByteArray path8 = path.toUtf8();
+    QByteArray path8 = path.toUtf8();   // the file being written, for the title
 
     int status = m_Device.TestUnitReady(m_Dev);
     if (status != 1) {
         m_Device.ShowAspiError(status, "KalvoView", "OnButtonRecord", "TestUnitReady");
         return kRecordError;
     }
-    if (track < 1 || track >= kMaxTocEntries)
+    // Track 0: the hidden track, the blocks before track 1.
+    if (track >= kMaxTocEntries || (track == 0 && HiddenTrackBlocks(m_Toc) == 0))
         return kRecordError;
 
     uint32_t position = static_cast<uint32_t>(start.GetFrames());
     // An end before the start is an empty range, never a wrapped one.
     const uint32_t endPosition = std::max(position, static_cast<uint32_t>(end.GetFrames()));
     const uint32_t startFrames = position;
-    const uint32_t trackStart = static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150);
+    const uint32_t trackStart = track ? static_cast<uint32_t>(m_Toc.Entries[track - 1].Start.GetFrames() - 150) : 0;
+    const int32_t trackLength = track ? m_Toc.Entries[track - 1].Length.GetFrames()
+                                      : static_cast<int32_t>(HiddenTrackBlocks(m_Toc));
     uint32_t readAddress = trackStart + position;
 
     m_Report = TrackReport();
@@ -126,12 +144,15 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     m_Report.Path = path;
     m_Report.FirstLba = readAddress;
     m_Report.Blocks = endPosition - position;
-    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == m_Toc.Entries[track - 1].Length.GetFrames();
-    const CRipChecksums fresh = m_Report.WholeTrack
+    m_Report.WholeTrack = position == 0 && static_cast<int32_t>(endPosition) == trackLength;
+    // The track as read from the disc, and (CRC-32 only) what its file ends up holding.
+    // AccurateRip knows no hidden track.
+    CRipChecksums readSums = m_Report.WholeTrack && track
         ? CRipChecksums(m_Report.Blocks, FirstAudioTrack(m_Toc, track - 1), LastAudioTrack(m_Toc, track - 1))
         : CRipChecksums();
-    const bool wav = saveMode != SaveMp3;
-    CWrittenChecksums sums(fresh, wav && silence.trimEnd, silence.threshold);
+    const bool encoded = EncodedWhileRead(saveMode);
+    const bool wav = !encoded;
+    CWrittenChecksums sums(CRipChecksums(), wav && silence.trimEnd, silence.threshold);
     if (wav)
         writer.SetDataTap([&sums](const unsigned char* data, size_t bytes) { sums.Add(data, bytes); });
 
@@ -149,15 +170,19 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         return kRecordTestReadFailed;
     }
 
+    m_PoolJob = 0;
+    std::unique_ptr<CEncodeJob> job;
     writer.SetReplace(m_ReplaceFiles);
-    encoder.SetMayReplace(m_ReplaceFiles);
-    encoder.SetId3Tags(tags);
-    if (saveMode == SaveMp3) {
-        if (!encoder.OpenStream(path, static_cast<uint32_t>(sectorsPerRead * kSectorBytes), bitrate)) {
-            platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't initialize MP3: %s", track,
-                              encoder.ErrorText().toUtf8().constData());
+    if (encoded) {
+        EncodeSettings encoding = EncodeSettings::FromProfile(saveMode, bitrate, tags);
+        encoding.MayReplace = m_ReplaceFiles;
+        job = std::make_unique<CEncodeJob>(encoding, track);
+        const int opened = job->Open(path, endPosition - position, static_cast<uint32_t>(sectorsPerRead * kSectorBytes));
+        if (opened != 0) {
+            platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't initialize %s: %s", track,
+                              job->Flac() ? "FLAC" : "MP3", job->ErrorText().toUtf8().constData());
             m_Device.SetAudioReadMode(m_Dev, false);
-            return kRecordMp3InitFailed;
+            return opened;
         }
     } else if (writer.Open(path, endPosition - position) != 0) {
         platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't create WAV-file", track);
@@ -167,6 +192,8 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     platform::TraceTo(m_Trace, "Track#%02i: record from %s to %s", track, start.FormatString().toUtf8().constData(),
                       end.FormatString().toUtf8().constData());
+    if (encoded)
+        path8 = job->Path().toUtf8();
     IRecordProgress* progress = m_Windows.CreateProgress(start, end, trackStart, path, track);
     if (waitForDrive) {
         const int seconds = std::max(0, settings::WaitToRecord.Read());
@@ -174,26 +201,49 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         WaitTicks(static_cast<uint32_t>(seconds) * 1000);
         progress->SetStatusText(QString());
     }
-    if (saveMode == SaveMp3)
-        progress->SetTargetText(encoder.Mp3Path());
+    const QString encodedPath = job ? job->Path() : QString();
+    // The encoded file is the target: its name, and an MP3's size.
+    if (encoded && !job->Flac())
+        progress->SetMp3Target(encodedPath, bitrate);
+    else if (encoded)
+        progress->SetTargetText(encodedPath);
+    if (encoded && m_Pool)
+        m_PoolJob = m_Pool->Add(std::move(job));
+    // The read-method stage between the drive and the consumers of the audio.
+    CReadStage stage = MakeReadStage(m_Device, m_Dev, m_Toc, m_ReadOptions, sectorsPerRead);
+    stage.SetCancelPoll([progress] { return progress->PollCancel(); });
+    stage.SetStatus([progress](const QString& text) { progress->SetStatusText(text); });
+    stage.BeginRange(readAddress, endPosition - position);
+    CAudioConsumerFn toReadSums([&readSums](const uint8_t* data, size_t bytes) { return readSums.Add(data, bytes), 0; });
+    CAudioConsumerFn toSums([&sums](const uint8_t* data, size_t bytes) { return sums.Add(data, bytes), 0; });
+    CAudioConsumerFn toEncoder([&](const uint8_t* data, size_t bytes) {
+        const int done = m_PoolJob ? m_Pool->Push(m_PoolJob, data, bytes, [progress] { return progress->PollCancel(); })
+                                   : job->Encode(data, bytes);
+        return done == 1 ? 0 : done;
+    });
+    CAudioConsumerFn toWav([&writer](const uint8_t* data, size_t bytes) {
+        return writer.Write(data, bytes) == 0 ? 0 : int(kRecordError);
+    });
+    CAudioConsumers consumers = encoded ? CAudioConsumers{&toReadSums, &toSums, &toEncoder}
+                                        : CAudioConsumers{&toReadSums, &toWav};
     progress->StartClock();
     status = 0;
 
     while ((status == 0 || status == 1) && position < endPosition) {
         const int count = static_cast<int>(std::min<uint32_t>(sectorsPerRead, endPosition - position));
-        const int read = m_Device.ReadCD(m_Dev, readAddress, count, m_ReadBuffer);
+        const int read = stage.Read(readAddress, count, m_ReadBuffer);
+        if (stage.Cancelled() != 0) {
+            status = stage.Cancelled();
+            break;
+        }
         if (read == 1) {
             retryCount = 0;
             const uint32_t bytes = static_cast<uint32_t>(count * kSectorBytes);
             for (ReadFailure& f : m_Report.Failures)
                 f.Cleared = f.Cleared || f.Lba == readAddress;
             m_Report.ReadBytes += bytes;
-            if (saveMode == SaveMp3)
-                sums.Add(m_ReadBuffer, bytes);
-            if (saveMode == SaveMp3)
-                status = encoder.EncodeBlock(m_ReadBuffer, bytes) ? 1 : kRecordMp3EncodeFailed;
-            else
-                status = writer.Write(m_ReadBuffer, bytes) == 0 ? 0 : kRecordError;
+            const int failed = consumers.Consume(m_ReadBuffer, bytes);
+            status = failed ? failed : encoded ? 1 : 0;
             progress->UpdateProgress(position - startFrames);
             SetTitle(QString::asprintf("%s extracted (%s)", progress->PercentText().toUtf8().constData(),
                                        path8.constData()));
@@ -228,27 +278,37 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     SetTitle(QString());
     m_Device.SetAudioReadMode(m_Dev, false);
+    m_Report.Read = stage.Stats();
+    if (status == 0 || status == 1)
+        for (const QString& line : TraceReadLines(m_Report, stage.Options()))
+            platform::TraceTo(m_Trace, "Track#%02i: %s", track, line.toUtf8().constData());
     const double elapsed = progress->Elapsed();
     const float speed = progress->Speed();
     m_Windows.DestroyProgress(progress);
 
-    // A file that could not be finished is not a recording: it never gets
-    // its name (and whatever stands under that name stays).
-    if (saveMode == SaveMp3) {
-        if (status == kRecordMp3EncodeFailed)
-            m_Report.Error = encoder.ErrorText();
-        if (status < 0) {
-            encoder.OnCancel();
-            encoder.CloseStream();
-        } else if (encoder.CloseStream()) {
+    if (m_PoolJob) {
+        // The workers finish the file; the report goes with it below.
+        if (status < 0)
+            m_Pool->Cancel(m_PoolJob);
+        else
             status = 1;
+    } else if (encoded) {
+        if (status < 0) {
+            if (status != kRecordCancel && status != kRecordCancelAll)
+                m_Report.Error = job->ErrorText();
+            job->Abandon();
         } else {
-            m_Report.Error = encoder.ErrorText();
-            status = kRecordMp3CloseFailed;
+            status = job->Finish();
+            if (status < 0)
+                m_Report.Error = job->ErrorText();
+            if (!job->TagProblem().isEmpty())
+                platform::TraceTo(m_Trace, "%s", job->TagProblem().toUtf8().constData());
+            if (status == 1 && m_Album)
+                m_Album->Add(job->Path(), job->TakeMeter());
         }
-        if (!m_Report.Error.isEmpty())
-            platform::TraceTo(m_Trace, "%s", m_Report.Error.toUtf8().constData());
     } else if (status < 0) {
+        // A file that could not be finished is not a recording: it never
+        // gets its name (and whatever stands under that name stays).
         writer.Abandon();
     } else if (writer.Finish(true) != 0) {
         status = kRecordError;
@@ -256,44 +316,55 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     if (status == 0 || status == 1) {
         m_Report.Finished = true;
-        m_Report.Path = saveMode == SaveMp3 ? encoder.Mp3Path() : path;
+        m_Report.Path = encoded ? encodedPath : path;
         const uint64_t held = wav ? writer.DataBytes() : sums.Bytes();
-        CRipChecksums final;
-        if (sums.SumsOf(held, final)) {
-            m_Report.HasCrc = true;
-            m_Report.Crc32 = final.Crc32();
-            m_Report.LeadingTrimmed = m_Report.ReadBytes - sums.Bytes();
-            m_Report.TrailingTrimmed = sums.Bytes() - held;
-            m_Report.HasAccurateRip = m_Report.WholeTrack && !m_Report.Trimmed() && final.HasAccurateRip();
-            if (m_Report.HasAccurateRip) {
-                m_Report.AccurateRipV1 = final.AccurateRipV1();
-                m_Report.AccurateRipV2 = final.AccurateRipV2();
-            }
+        m_Report.HasCrc = true;
+        m_Report.Crc32 = readSums.Crc32();
+        m_Report.HasAccurateRip = m_Report.WholeTrack && readSums.HasAccurateRip();
+        if (m_Report.HasAccurateRip) {
+            m_Report.AccurateRipV1 = readSums.AccurateRipV1();
+            m_Report.AccurateRipV2 = readSums.AccurateRipV2();
+        }
+        m_Report.LeadingTrimmed = m_Report.ReadBytes - std::min(sums.Bytes(), m_Report.ReadBytes);
+        m_Report.TrailingTrimmed = sums.Bytes() - std::min(held, sums.Bytes());
+        CRipChecksums written;
+        if (sums.SumsOf(held, written)) {
+            m_Report.HasFileCrc = true;
+            m_Report.FileCrc32 = written.Crc32();
         }
         if (readErrorCount > 0)
             platform::TraceTo(m_Trace,
-                              status == 0 ? "*** Please check the recorded WAVE file 'cause I detected %i possible "
-                                            "reading error(s) (which may be corrected automatically)."
-                                          : "*** Please check the recorded MP3 file 'cause I detected %i possible "
-                                            "reading error(s) (which may be corrected automatically).",
-                              readErrorCount);
+                              "*** Please check the recorded %s file 'cause I detected %i possible "
+                              "reading error(s) (which may be corrected automatically).",
+                              status == 0 ? "WAVE" : saveMode == SaveFlac ? "FLAC" : "MP3", readErrorCount);
         if (status == 0)
             platform::TraceTo(m_Trace, "Record successfully in %1.0f s, speed: %4.1f KBytes/s", elapsed,
                               static_cast<double>(speed));
+        else if (m_PoolJob)
+            platform::TraceTo(m_Trace, "Reading successfully in %1.0f s, speed: %4.1f KBytes/s; the %s encoding goes on",
+                              elapsed, static_cast<double>(speed), saveMode == SaveFlac ? "FLAC" : "MP3");
         else
-            platform::TraceTo(m_Trace, "Reading and MP3-transformation successfully in %1.0f s, speed: %4.1f KBytes/s",
+            platform::TraceTo(m_Trace, saveMode == SaveFlac
+                                           ? "Reading and FLAC encoding successfully in %1.0f s, speed: %4.1f KBytes/s"
+                                           : "Reading and MP3-transformation successfully in %1.0f s, speed: %4.1f KBytes/s",
                               elapsed, static_cast<double>(speed));
     } else {
-        for (const StatusLine& s : kStatusLines)
-            if (s.status == status)
-                platform::TraceTo(m_Trace, "%s", s.line);
+        if (const char* line = RecordStatusLine(status))
+            platform::TraceTo(m_Trace, "%s", line);
+    }
+    if (m_PoolJob) {
+        if (status < 0)
+            return status;
+        m_Pool->EndInput(m_PoolJob, m_Report);
+        m_Report.Finished = false;   // until the workers have finished the file
+        return readErrorCount;
     }
     if (status < 0)
         return status;
 
     if (saveMode == SaveWavThenMp3 || saveMode == SaveWavThenMp3DeleteWav)
-        ConvertToMp3(path, track, saveMode, bitrate, encoder);
-    HashFinishedFile(saveMode, encoder);
+        ConvertToMp3(path, track, saveMode, bitrate, encoder, tags);
+    HashFinishedFile();
     return readErrorCount;
 }
 
@@ -303,17 +374,13 @@ void CTrackExtractor::ConvertKept(const TrackReport& report, uint8_t saveMode, u
     m_Report = report;
     CMp3Encoder encoder;
     encoder.SetMayReplace(m_ReplaceFiles);
-    encoder.SetId3Tags(tags);
-    ConvertToMp3(report.Path, report.Track, saveMode, bitrate, encoder);
-    HashFinishedFile(saveMode, encoder);
+    ConvertToMp3(report.Path, report.Track, saveMode, bitrate, encoder, tags);
+    HashFinishedFile();
 }
 
-void CTrackExtractor::HashFinishedFile(uint8_t saveMode, const CMp3Encoder& encoder)
+void CTrackExtractor::HashFinishedFile()
 {
-    // The log vouches for the file as it lies there: the WAV, or the MP3
-    // when that is all the recording keeps.
-    if (saveMode == SaveWavThenMp3DeleteWav && !QFileInfo::exists(m_Report.Path) && QFileInfo::exists(encoder.Mp3Path()))
-        m_Report.Path = encoder.Mp3Path();
+    // The log vouches for the file as it lies there.
     FileHash hash;
     m_Report.HasFileHash = HashFile(m_Report.Path, hash) == HashResult::Ok;
     m_Report.FileSha256 = hash.Sha256;
@@ -321,13 +388,14 @@ void CTrackExtractor::HashFinishedFile(uint8_t saveMode, const CMp3Encoder& enco
 }
 
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,
-                                   CMp3Encoder& encoder)
+                                   CMp3Encoder& encoder, const output::Mp3Tags& tags)
 {
     m_Report.ConversionFailed = true;
     if (!encoder.LoadEncoder(true))
         return;
     platform::TraceTo(m_Trace, "Track#%02i: convert WAV -> MP3", track);
     m_Windows.BeginConversion(encoder);
+    encoder.SetId3Tags(tags);
     const int status = encoder.ConvertFile(path, QString(), bitrate);
     m_Windows.EndConversion(encoder);
     m_Report.ConversionFailed = status != 0;
@@ -337,6 +405,7 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
                             encoder.ErrorText().toUtf8().constData());
     if (status == 0 && saveMode == SaveWavThenMp3DeleteWav) {
         CWaveFile::Delete(path);
+        m_Report.Path = encoder.Mp3Path();   // the file that remains
         line.prepend(QStringLiteral("Delete WAV-file\n"));
     }
     platform::TraceTo(m_Trace, "%s", line.toUtf8().constData());

@@ -43,14 +43,18 @@ QString CutToBytes(const QString& name, int maxBytes)
     return cut;
 }
 
-// A sanitised name that names a file inside the folder.
+// A sanitised name that names a visible file inside the folder: leading
+// dots go ("...And Justice" stays readable, a name of dots becomes empty).
 QString Safe(QString name)
 {
     ReplaceInvalidFileChars(name);
-    return CutToBytes(name, kMaxStemBytes);
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    return CutToBytes(name.mid(dots), kMaxStemBytes);
 }
 
-bool Unusable(const QString& name) { return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."); }
+bool Unusable(const QString& name) { return name.isEmpty(); }
 
 } // namespace
 

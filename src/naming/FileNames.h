@@ -1,9 +1,10 @@
 #pragma once
 // Names and paths of recorded files: one track's name in the three naming
 // modes, the proposal of the save-file dialog, and the paths of several
-// tracks in the chosen folder. A name never leaves that folder: slashes are
-// replaced, "." / ".." / empty names fall back to the numbered default
-// name, and a name is cut to the file system's 255 bytes (with ".wav").
+// tracks in the chosen folder. A name never leaves that folder and is never
+// a hidden file: slashes are replaced, leading dots go, names left empty
+// fall back to the numbered default name, and a name is cut to the file
+// system's 255 bytes (with ".wav").
 #include <QString>
 
 struct TOCInfo;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,17 @@ void PutLe32(unsigned char* p, uint32_t v)
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 } // namespace
+
+void CChunkWriter::Attach(int fd, uint64_t position)
+{
+    m_fd = fd;
+    m_pos = position;
+    m_damage = 0;
+    m_gather.clear();
+    m_gather.shrink_to_fit();
+    m_wholeEnd = position;
+    m_gatherError = 0;
+}
 
 int CChunkWriter::CreateChunk(RiffChunk& ck, const char id[4], uint32_t size, const char* type)
 {
@@ -54,6 +66,62 @@ int CChunkWriter::Write(const void* data, size_t n)
         m_pos += n;
     else if (written > 0)
         TakeBack();
+    return err;
+}
+
+int CChunkWriter::WriteGathered(const void* data, size_t n)
+{
+    if (m_gatherError != 0)
+        return m_gatherError;
+    if (n == 0)
+        return 0;
+    if (m_gather.empty())
+        m_wholeEnd = m_pos;
+    const uint64_t start = Position();
+    if (start > kMaxRiffFileLength || n > kMaxRiffFileLength - start)
+        return EFBIG;
+    if (m_gather.capacity() < kGatherBytes)
+        m_gather.reserve(kGatherBytes);
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const size_t room = kGatherBytes - static_cast<size_t>(Position() % kGatherBytes);
+        const size_t take = std::min(room, n);
+        m_gather.insert(m_gather.end(), p, p + take);
+        p += take;
+        n -= take;
+        if (take == room) {
+            // a piece ends here: the calls before this one are whole, this one too when it ends here
+            if (int err = FlushPiece(n == 0 ? Position() : start))
+                return err;
+        }
+    }
+    return 0;
+}
+
+int CChunkWriter::Flush()
+{
+    if (m_gatherError != 0)
+        return m_gatherError;
+    return m_gather.empty() ? 0 : FlushPiece(Position());
+}
+
+int CChunkWriter::FlushPiece(uint64_t wholeEnd)
+{
+    size_t written = 0;
+    const int err = WriteAll(m_fd, m_gather.data(), m_gather.size(), &written);
+    if (err == 0) {
+        m_pos += m_gather.size();
+        m_gather.clear();
+        m_wholeEnd = wholeEnd;
+        return 0;
+    }
+    m_gather.clear();
+    m_gatherError = err;
+    const uint64_t end = m_wholeEnd;
+    if (written > 0 || end < m_pos) {
+        m_pos = end;
+        TakeBack();
+    }
     return err;
 }
 

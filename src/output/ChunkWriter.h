@@ -6,8 +6,18 @@
 // file (a short write on a full disk) are cut off again, so the file always
 // ends at Position(). Nothing is written beyond what 32-bit RIFF sizes can
 // describe (EFBIG).
+//
+// Bulk data (a WAV file's audio) is gathered instead: WriteGathered keeps it
+// in memory and writes it in pieces that end at multiples of kGatherBytes in
+// the file, the writes a file system takes fastest. 256 KiB: whole runs of
+// pages for the file system, yet no page-cache blocks of a megabyte and more,
+// which a virtual machine that hands free memory back to its host has to get
+// back first (1 MiB pieces cost five times as much there). A piece that fails is
+// taken back to the end of the last gathered call the file holds whole, and
+// from then on every gathered write fails with the same error.
 #include <cstdint>
 #include <cstddef>
+#include <vector>
 
 namespace output {
 
@@ -24,16 +34,24 @@ struct RiffChunk {
 
 class CChunkWriter {
 public:
+    static constexpr size_t kGatherBytes = size_t(1) << 18;
+
     explicit CChunkWriter(int fd = -1) : m_fd(fd) {}
-    void Attach(int fd, uint64_t position = 0) { m_fd = fd; m_pos = position; m_damage = 0; }
+    void Attach(int fd, uint64_t position = 0);
     int Fd() const { return m_fd; }
 
     // type: four characters for "RIFF" and "LIST" chunks, else nullptr.
+    // These calls expect nothing gathered (Flush first).
     int CreateChunk(RiffChunk& ck, const char id[4], uint32_t size, const char* type = nullptr);
     int Write(const void* data, size_t n);
     int Ascend(RiffChunk& ck);
 
-    uint64_t Position() const { return m_pos; }
+    int WriteGathered(const void* data, size_t n);
+    // Writes what is gathered: 0, or the error of that piece or of an earlier one.
+    int Flush();
+
+    // The end of what was written, gathered bytes included.
+    uint64_t Position() const { return m_pos + m_gather.size(); }
     // Moves the end of the file back to position (the data behind it is cut).
     int TruncateAt(uint64_t position);
     // 0, or the errno of a failure that left the file not matching what the
@@ -44,10 +62,15 @@ private:
     int WriteAt(uint64_t offset, const void* data, size_t n);
     void TakeBack();
     void Damaged(int err);
+    // Writes the gathered piece; on a failure the file goes back to wholeEnd.
+    int FlushPiece(uint64_t wholeEnd);
 
     int m_fd;
     uint64_t m_pos = 0; // the writer always appends at the end of what it wrote
     int m_damage = 0;
+    std::vector<unsigned char> m_gather;   // the bytes after m_pos
+    uint64_t m_wholeEnd = 0;               // end of the last gathered call the file holds whole
+    int m_gatherError = 0;                 // of a piece that failed
 };
 
 } // namespace output

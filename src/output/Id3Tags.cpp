@@ -26,6 +26,20 @@ void SetText(TagLib::ID3v2::Tag& tag, const char* id, const QString& text)
     tag.addFrame(frame);
 }
 
+void FillTag(TagLib::ID3v2::Tag& tag, const Mp3Tags& tags, const QString& encoder)
+{
+    const auto kept = [](const QString& text) { return IsDefaultTitle(text) ? QString() : text.trimmed(); };
+    SetText(tag, "TIT2", kept(tags.Title));
+    SetText(tag, "TPE1", kept(tags.Artist));
+    SetText(tag, "TALB", kept(tags.Album));
+    QString track;
+    if (tags.Track > 0)
+        track = tags.TrackCount >= tags.Track ? QStringLiteral("%1/%2").arg(tags.Track).arg(tags.TrackCount)
+                                              : QString::number(tags.Track);
+    SetText(tag, "TRCK", track);
+    SetText(tag, "TSSE", encoder);
+}
+
 } // namespace
 
 Mp3Tags Mp3TagsFor(const TOCInfo& toc, int index)
@@ -65,6 +79,14 @@ QString EncoderText(unsigned layerMajor, unsigned layerMinor, unsigned engineMaj
         .arg(engineMinor, 2, 10, QLatin1Char('0'));
 }
 
+QByteArray RenderId3Tags(const Mp3Tags& tags, const QString& encoder)
+{
+    TagLib::ID3v2::Tag tag;
+    FillTag(tag, tags, encoder);
+    const TagLib::ByteVector bytes = tag.render(TagLib::ID3v2::v4);   // with TagLib's padding
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 int WriteId3Tags(const QString& path, const Mp3Tags& tags, const QString& encoder)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -72,17 +94,7 @@ int WriteId3Tags(const QString& path, const Mp3Tags& tags, const QString& encode
     // TagLib would tag any file; only one with an MPEG frame is an MP3 file.
     if (!file.isValid() || file.firstFrameOffset() < 0)
         return -1;
-    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-    const auto kept = [](const QString& text) { return IsDefaultTitle(text) ? QString() : text.trimmed(); };
-    SetText(*tag, "TIT2", kept(tags.Title));
-    SetText(*tag, "TPE1", kept(tags.Artist));
-    SetText(*tag, "TALB", kept(tags.Album));
-    QString track;
-    if (tags.Track > 0)
-        track = tags.TrackCount >= tags.Track ? QStringLiteral("%1/%2").arg(tags.Track).arg(tags.TrackCount)
-                                              : QString::number(tags.Track);
-    SetText(*tag, "TRCK", track);
-    SetText(*tag, "TSSE", encoder);
+    FillTag(*file.ID3v2Tag(true), tags, encoder);
     return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4) ? 0 : -2;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// ID3v2.4 tags of an MP3 file a recording wrote: title, artist, album (the
-// disc's title), track "n/N" and the encoder, written through TagLib once
-// the encoder stream is closed. Titles still at the program's defaults are
-// left out, so a player shows its own "unknown" rather than ours.
+// ID3v2.4 tags of an MP3 file a recording writes: title, artist, album (the
+// disc's title), track "n/N" and the encoder, rendered through TagLib with
+// room to spare and written at the file's start before the audio. Titles
+// still at the program's defaults are left out, so a player shows its own
+// "unknown" rather than ours.
+#include <QByteArray>
 #include <QString>
 
 struct TOCInfo;
@@ -28,6 +30,10 @@ bool IsDefaultTitle(const QString& text);
 
 // "KALVO <version>" and the encoder layer's and engine's versions.
 QString EncoderText(unsigned layerMajor, unsigned layerMinor, unsigned engineMajor, unsigned engineMinor);
+
+// The tag (default titles left out) with the encoder text, as the bytes that
+// begin an MP3 file, padding included.
+QByteArray RenderId3Tags(const Mp3Tags& tags, const QString& encoder);
 
 // Writes the tags (default titles left out) and the encoder text into the
 // MP3 file at path, replacing an ID3v2 tag it has. 0 on success, -1 when

@@ -1,7 +1,6 @@
 #include "output/Mp3Encoder.h"
 
 #include "output/FileIo.h"
-#include "output/Mp3Tagging.h"
 #include "platform/MessageBox.h"
 #include "settings/SettingsTable.h"
 
@@ -120,7 +119,7 @@ bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
     }
     const int error = output::FileHeldElsewhere(m_mp3Path)
         ? output::kFileInUse
-        : m_out.Create(QFile::encodeName(m_mp3Path).toStdString(), answeredYes || (m_mayReplace && !m_askOverwrite));
+        : m_file.Create(QFile::encodeName(m_mp3Path).toStdString(), answeredYes || (m_mayReplace && !m_askOverwrite));
     if (error == EEXIST || error == ELOOP) {
         m_errorText = QStringLiteral("Can't create file %1: %2.")
                           .arg(m_mp3Path, QString::fromStdString(platform::OutputErrorText(error)));
@@ -130,7 +129,14 @@ bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
         m_errorText = QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(m_mp3Path);
         return false;
     }
-    m_outFd = m_out.Fd();
+    m_outFd = m_file.Fd();
+    m_out.Attach(m_outFd, 0);
+    if (m_tagged) {
+        const QByteArray tag = output::RenderId3Tags(
+            m_tags, output::EncoderText(m_version.byDLLMajorVersion, m_version.byDLLMinorVersion,
+                                        m_version.byMajorVersion, m_version.byMinorVersion));
+        WriteOutput(reinterpret_cast<const uint8_t*>(tag.constData()), static_cast<uint32_t>(tag.size()));
+    }
     return true;
 }
 
@@ -165,7 +171,7 @@ bool CMp3Encoder::WriteOutput(const uint8_t* data, uint32_t bytes)
 {
     if (bytes == 0)
         return true;
-    const int error = m_outFd >= 0 ? output::WriteAll(m_outFd, data, bytes) : EBADF;
+    const int error = m_outFd >= 0 ? m_out.WriteGathered(data, bytes) : EBADF;
     if (error != 0 && m_writeError == 0)
         m_writeError = error;
     return error == 0;
@@ -183,7 +189,8 @@ void CMp3Encoder::CloseFiles()
 {
     if (m_inFd >= 0)
         ::close(m_inFd);
-    m_out.Discard();   // an output not finished leaves no file
+    m_file.Discard();   // an output not finished leaves no file (nor what is still gathered)
+    m_out.Attach(-1, 0);
     m_inFd = -1;
     m_outFd = -1;
 }
@@ -206,13 +213,19 @@ bool CMp3Encoder::FinishStream(bool keep)
         m_errorText = QString::asprintf("beExitStream failed (%lu)", static_cast<unsigned long>(r));
         return false;
     }
-    const bool written = bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes);
+    bool written = bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes);
+    if (written) {
+        const int flushed = m_out.Flush();
+        if (flushed != 0 && m_writeError == 0)
+            m_writeError = flushed;
+        written = flushed == 0;
+    }
     // A layer that can, fills in LAME's information frame now that the file
     // is complete, so decoders drop the encoder's delay and padding. Without
     // it the file only loses gapless playback, so a failure here is not one
     // of the file.
     if (written && keep && !m_cancel && m_beWriteInfoTag)
-        m_beWriteInfoTag(m_stream, m_out.TempPath().c_str());
+        m_beWriteInfoTag(m_stream, m_file.TempPath().c_str());
     m_beCloseStream(m_stream);
     m_streamOpen = false;
     FreeBuffers();
@@ -225,29 +238,13 @@ bool CMp3Encoder::FinishStream(bool keep)
     return PutInPlace();
 }
 
-void CMp3Encoder::SetId3Tags(const output::Mp3Tags& tags)
-{
-    m_tags = tags;
-    m_tagged = true;
-}
-
 bool CMp3Encoder::PutInPlace()
 {
     if (m_inFd >= 0)
         ::close(m_inFd);
     m_inFd = -1;
-    if (m_tagged) {
-        const QString software = output::EncoderText(m_version.byDLLMajorVersion, m_version.byDLLMinorVersion,
-                                                      m_version.byMajorVersion, m_version.byMinorVersion);
-        QString why;
-        if (output::TagMp3File(QFile::decodeName(QByteArray::fromStdString(m_out.TempPath())), m_tags, software,
-                               &why) != 0) {
-            m_errorText = QStringLiteral("Can't write the ID3 tags of %1: %2").arg(m_mp3Path, why);
-            CloseFiles();
-            return false;
-        }
-    }
-    const int error = m_out.Commit();
+    m_out.Attach(-1, 0);
+    const int error = m_file.Commit();
     m_outFd = -1;
     if (error != 0) {
         m_errorText = QStringLiteral("Can't put %1 in its place: %2")
@@ -310,6 +307,17 @@ bool CMp3Encoder::EncodeBlock(const void* buffer, uint32_t bytes)
     std::memmove(m_pending.data(), m_pending.data() + done, size_t(m_pendingCount - done) * 2);
     m_pendingCount -= done;
     return true;
+}
+
+bool CMp3Encoder::FlushOutput()
+{
+    const int flushed = m_out.Flush();
+    if (flushed == 0)
+        return true;
+    if (m_writeError == 0)
+        m_writeError = flushed;
+    m_errorText = WriteErrorText();
+    return false;
 }
 
 bool CMp3Encoder::CloseStream()

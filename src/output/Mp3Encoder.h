@@ -5,12 +5,14 @@
 // (OpenStream, EncodeBlock, CloseStream); ConvertFile encodes a WAV file,
 // showing its progress through an IMp3Progress (the "KALVO: Save MP3"
 // dialog, made by CreateProgress). Every failure leaves its text in
-// ErrorText(); the caller decides how to show it.
+// ErrorText(); the caller decides how to show it. The encoder's frames go to
+// the file in large pieces; a file given tags starts with them.
 #include "bladeenc/bladeenc.h"
+#include "output/ChunkWriter.h"
 #include "output/Id3Tags.h"
+#include "platform/OutputFile.h"
 #include "output/Mp3Progress.h"
 #include "platform/Library.h"
-#include "platform/OutputFile.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,6 +30,21 @@ public:
     CMp3Encoder(const CMp3Encoder&) = delete;
     CMp3Encoder& operator=(const CMp3Encoder&) = delete;
 
+    // The ID3v2 tag (with the encoder's name) that the next MP3 file begins
+    // with, before the audio, so the file is never rewritten for it.
+    void SetId3Tags(const output::Mp3Tags& tags)
+    {
+        m_tags = tags;
+        m_tagged = true;
+    }
+
+    // The MP3 file is written under a temporary name and renamed into place
+    // when it is complete, never before: a failure or a cancel leaves no
+    // file. Whether a regular file under the MP3 name may be replaced
+    // without the overwrite question (asked when "SafetyRequestMP3Exist" is
+    // on): on by default.
+    void SetMayReplace(bool mayReplace) { m_mayReplace = mayReplace; }
+
     // Binding
     bool LoadEncoder(bool showMessage);
     bool BindEncoder(bool showMessage);
@@ -40,6 +57,9 @@ public:
     // Encoding while reading
     bool OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate);
     bool EncodeBlock(const void* buffer, uint32_t bytes);
+    // Writes the frames gathered so far (after the last block, so that a full
+    // disk shows as a failure of the encoding); false: "Write error".
+    bool FlushOutput();
     bool CloseStream();
 
     // WAV to MP3: 0 success, -1 encoder, input or output not opened,
@@ -50,16 +70,6 @@ public:
     void DestroyProgress();
     // The dialog's Cancel: the conversion stops before its next chunk.
     void OnCancel();
-
-    // The MP3 file is written under a temporary name and renamed into place
-    // when it is complete (tagged, when tags were set), never before: a
-    // failure or a cancel leaves no file. Tags set here go into the file
-    // before that, with the encoder's name; a tag that cannot be written
-    // fails the file.
-    void SetId3Tags(const output::Mp3Tags& tags);
-    // Whether a regular file under the MP3 name may be replaced without the
-    // overwrite question (asked when "SafetyRequestMP3Exist" is on). On by default.
-    void SetMayReplace(bool mayReplace) { m_mayReplace = mayReplace; }
 
     // For a progress display of the caller's own (tests, a console tool).
     void SetProgress(output::IMp3Progress* progress) { m_progress = progress; }
@@ -84,7 +94,7 @@ private:
     void FreeBuffers();
     bool WriteOutput(const uint8_t* data, uint32_t bytes);
     QString WriteErrorText() const;   // "Write error", with the folder and the reason when known
-    bool PutInPlace();                // tags, then the rename
+    bool PutInPlace();                // the rename
 
     QString m_errorText;
     QString m_mp3Path;
@@ -92,9 +102,10 @@ private:
     bool m_askOverwrite = true;
     int m_inFd = -1;
     int m_outFd = -1;
-    platform::COutputFile m_out;
+    output::CChunkWriter m_out;   // gathers the frames into large writes
+    platform::COutputFile m_file; // the file under its temporary name
     bool m_mayReplace = true;
-    int m_writeError = 0;          // errno of the first write that failed
+    int m_writeError = 0;         // errno of the first write that failed
     bool m_tagged = false;
     output::Mp3Tags m_tags;
 

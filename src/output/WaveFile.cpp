@@ -100,6 +100,7 @@ int CWaveFile::Open(const QString& path, uint32_t frames)
     m_path = path;
     m_writer.Attach(m_fd, 0);
     m_dataStarted = false;
+    m_writeFailed = false;
 
     if (const int err = WriteHeader(static_cast<uint32_t>(dataBytes))) {
         Abandon();   // a header that failed leaves no file
@@ -132,9 +133,9 @@ int CWaveFile::Write(const void* buffer, size_t bytes)
         skip = output::LeadingSilence(p, bytes, m_trimStart, m_threshold);
     const size_t n = bytes - skip;
     const bool fits = m_dataStarted && m_writer.Position() - m_subChunk.dataOffset + n <= kMaxDataBytes;
-    const int err = m_fd < 0 || !fits ? -1 : m_writer.Write(p + skip, n);   // -1: not tried
+    const int err = m_fd < 0 || !fits ? -1 : m_writer.WriteGathered(p + skip, n);   // -1: not tried
     if (err != 0) {
-        m_failedWrite = true;
+        m_writeFailed = true;
         Fail("mmioWrite", QStringLiteral("Write audiodata in data chunk") + output::FullDiskText(m_path, err), -1);
         return -1;
     }
@@ -153,7 +154,7 @@ int CWaveFile::Finish(bool wholeOnly)
     m_writer.Ascend(m_riffChunk);
     if (result == 0 && m_dataStarted && m_writer.Damage() != 0)
         result = Fail("mmioAscend", "Close RIFF chunk", m_writer.Damage());
-    const bool failedAnywhere = result != 0 || !m_dataStarted || m_failedWrite;
+    const bool failedAnywhere = result != 0 || !m_dataStarted || m_writeFailed;
     if (m_writer.Damage() != 0 || (wholeOnly && failedAnywhere)) {
         m_file.Discard();   // sizes that do not match the file never reach the name
     } else if (const int committed = m_file.Commit(); committed != 0 && result == 0) {
@@ -163,7 +164,7 @@ int CWaveFile::Finish(bool wholeOnly)
     }
     m_fd = -1;
     m_dataStarted = false;
-    m_failedWrite = false;
+    m_writeFailed = false;
     m_writer.Attach(-1, 0);
     return result;
 }
@@ -173,12 +174,18 @@ void CWaveFile::Abandon()
     m_file.Discard();
     m_fd = -1;
     m_dataStarted = false;
-    m_failedWrite = false;
+    m_writeFailed = false;
     m_writer.Attach(-1, 0);
 }
 
 int CWaveFile::FinishData()
 {
+    // The last of the audio; a piece that failed before was reported by its Write.
+    int flushed = m_writer.Flush();
+    if (flushed != 0 && m_writeFailed)
+        flushed = 0;
+    else if (flushed != 0)
+        Fail("mmioWrite", QStringLiteral("Write audiodata in data chunk") + output::FullDiskText(m_path, flushed), -1);
     if (m_trimEnd) {
         const int fd = m_fd;
         const uint64_t tail = output::TrailingSilenceStart(
@@ -217,7 +224,7 @@ int CWaveFile::FinishData()
     }
     if (result != 0)
         m_writer.TruncateAt(listStart); // a partial list would not match its sizes: the file ends with the data
-    return result;
+    return flushed != 0 ? flushed : result;
 }
 
 int CWaveFile::Delete(const QString& path)

@@ -4,7 +4,9 @@
 // audio arrives and cuts trailing silence when the file is finished. The
 // file is written under a temporary name beside the target and renamed into
 // place when it is finished, so the target's name only ever holds a whole
-// file.
+// file. The audio goes to the file in large pieces
+// (CChunkWriter::WriteGathered): a failure may show at a later Write or at
+// Finish.
 #include "output/ChunkWriter.h"
 #include "output/SilenceTrimmer.h"
 #include "platform/OutputFile.h"
@@ -71,7 +73,7 @@ private:
     output::RiffChunk m_riffChunk;
     output::RiffChunk m_subChunk;
     bool m_dataStarted = false;   // the data chunk's header is written
-    bool m_failedWrite = false;   // a piece of audio did not get into the file
+    bool m_writeFailed = false;   // a Write failed (and said so)
     bool m_trimStart;
     bool m_trimEnd;
     int32_t m_threshold;

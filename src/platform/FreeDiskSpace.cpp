@@ -7,11 +7,35 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <cerrno>
+#include <mutex>
 
 namespace platform {
 
 namespace {
 FreeSpaceQuery g_query;
+
+// The mount point of a folder. Finding it reads the system's mount table, so
+// the last answer is kept while the folder and its file system stay the same
+// (a recording asks at every track).
+QString MountRoot(const QString& folder, unsigned long fsid)
+{
+    static std::mutex mutex;
+    static QString lastFolder;
+    static unsigned long lastFsid = 0;
+    static QString lastRoot;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (lastRoot.isEmpty() || folder != lastFolder || fsid != lastFsid) {
+        QString root = QStorageInfo(folder).rootPath();
+        if (root.isEmpty())
+            root = QStringLiteral("/");
+        if (!root.endsWith('/'))
+            root += '/';
+        lastFolder = folder;
+        lastFsid = fsid;
+        lastRoot = root;
+    }
+    return lastRoot;
+}
 
 std::optional<DiskSpace> StatvfsQuery(const QString& folder)
 {
@@ -21,12 +45,7 @@ std::optional<DiskSpace> StatvfsQuery(const QString& folder)
         return std::nullopt; // errno set by statvfs
     DiskSpace space;
     space.freeBytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-    QString root = QStorageInfo(folder).rootPath();
-    if (root.isEmpty())
-        root = QStringLiteral("/");
-    if (!root.endsWith('/'))
-        root += '/';
-    space.volumeRoot = root;
+    space.volumeRoot = MountRoot(QFileInfo(folder).absoluteFilePath(), st.f_fsid);
     return space;
 }
 } // namespace

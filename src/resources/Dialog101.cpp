@@ -33,8 +33,8 @@ struct Control {
     unsigned style;
 };
 
-// The form at its smallest size (630 pixels wide); the view stretches the
-// wide controls when it grows.
+// The form at its smallest size (630 pixels wide); when the view grows, the
+// list, the trace and the wide controls take the room (view/FormLayout.cpp).
 constexpr Control kDialog101[] = {
     // Table of contents
     {Kind::Group, IDC_GROUP_TOC, "Table Of Content", 5, 0, 620, 140, None},
@@ -157,6 +157,7 @@ void CreateDialog101(QWidget* form)
         QWidget* w = Make(c, form);
         SetCtrlId(w, c.id);
         w->setGeometry(c.x, c.y, c.w, c.h);
+        w->setProperty(kTemplateRectProperty, QRect(c.x, c.y, c.w, c.h));
         if (c.style & Hidden)
             w->hide();
         if (c.style & Disabled)

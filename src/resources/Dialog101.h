@@ -4,4 +4,8 @@
 // start-up state of the template (hidden controls stay hidden).
 class QWidget;
 
+// Each control keeps its template rectangle (a QRect) in this property, so
+// a layout that moves controls always starts from the template.
+inline constexpr const char* kTemplateRectProperty = "templateRect";
+
 void CreateDialog101(QWidget* form);

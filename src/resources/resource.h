@@ -43,6 +43,7 @@ constexpr int ID_OPTIONS = 32796;
 constexpr int ID_VIEW_CLEAN_TRACE = 32799;
 constexpr int ID_HELP_CONTENTS = 32800;
 constexpr int ID_FILE_VERIFY_RIP = 32801;
+constexpr int ID_FILE_OPEN_DISC_IMAGE = 32802;
 
 // Controls of the main form (dialog 101)
 constexpr int IDC_LIST_TOC = 1030;

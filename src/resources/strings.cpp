@@ -52,6 +52,7 @@ constexpr StringEntry kStrings[] = {
     {ID_OPTIONS, "Settings for default path, filename, ..."},
     {ID_VIEW_CLEAN_TRACE, "Delete the contents of the Trace window."},
     {ID_HELP_CONTENTS, "Help contents"},
+    {ID_FILE_OPEN_DISC_IMAGE, "Put a .cue disc image into a virtual drive until KALVO ends"},
     {AFX_IDS_APP_TITLE, "KALVO"},
     {AFX_IDS_IDLEMESSAGE, "May I serve you"},
     {ID_APP_EXIT, "Quit the application.\nQuit"},

@@ -39,6 +39,24 @@ const AscText kNotReadyTexts[] = {
     {0x3A, kAnyAscq, "No CD-ROM in drive"},
 };
 
+struct HostStatus {
+    uint8_t haStat;
+    const char* text;
+};
+
+const HostStatus kHostStatusTexts[] = {
+    {HASTAT_TIMEOUT, "the drive did not answer within 5 s"},
+    {HASTAT_COMMAND_TIMEOUT, "the command was aborted"},
+    {HASTAT_MESSAGE_REJECT, "message rejected"},
+    {HASTAT_BUS_RESET, "the bus or the drive was reset"},
+    {HASTAT_PARITY_ERROR, "parity error"},
+    {HASTAT_REQUEST_SENSE_FAILED, "the sense data could not be read"},
+    {HASTAT_SEL_TO, "the drive is not there (selection time-out)"},
+    {HASTAT_DO_DU, "data overrun or underrun"},
+    {HASTAT_BUS_FREE, "the connection to the drive broke"},
+    {HASTAT_PHASE_ERR, "the host adapter failed the command"},
+};
+
 template <size_t N>
 const char* Lookup(const AscText (&table)[N], uint8_t asc, uint8_t ascq)
 {
@@ -63,6 +81,16 @@ SenseInfo DecodeSenseBytes(const uint8_t* sense, uint8_t targStat)
     return info;
 }
 
+QString HostStatusText(uint8_t haStat)
+{
+    if (haStat == HASTAT_OK)
+        return QString();
+    for (const HostStatus& h : kHostStatusTexts)
+        if (h.haStat == haStat)
+            return QString::fromLatin1(h.text);
+    return QStringLiteral("host adapter status not known to this program");
+}
+
 QString ShortNotReadyText(uint8_t asc, uint8_t ascq)
 {
     return QString::fromLatin1(Lookup(kNotReadyTexts, asc, ascq));
@@ -83,6 +111,8 @@ QString AspiErrorText(int status, const SenseInfo& sense, const QString& header,
     QString text = header;
     text += QStringLiteral("An error occured during execution of an ASPI-Command!\n\n");
     text += QString::asprintf("ASPI-Status:\t%02X\n", unsigned(status));
+    if (sense.HaStat != HASTAT_OK)
+        text += QString::asprintf("Host-Status:\t%02X - ", unsigned(sense.HaStat)) + HostStatusText(sense.HaStat) + "\n";
     text += QString::asprintf("Target-Status:\t%02X\n\n", unsigned(sense.TargStat));
     text += QString::asprintf("Error-Code\t%2X\nSense-Key\t%02X - ", unsigned(sense.ErrorCode), unsigned(sense.SenseKey));
     text += sense.KeyName + QStringLiteral("\n");
@@ -104,12 +134,14 @@ int ReportError(const QString& module, const QString& function, const QString& a
 
 void AspiDevice::DecodeSense(SenseInfo& info) const
 {
-    info = DecodeSenseBytes(m_SRB.SenseArea, m_SRB.SRB_TargStat);
+    info = DecodeSense();
 }
 
 SenseInfo AspiDevice::DecodeSense() const
 {
-    return DecodeSenseBytes(m_SRB.SenseArea, m_SRB.SRB_TargStat);
+    SenseInfo info = DecodeSenseBytes(m_SRB.SenseArea, m_SRB.SRB_TargStat);
+    info.HaStat = m_SRB.SRB_HaStat;
+    return info;
 }
 
 void AspiDevice::ShowAspiErrorBox(int status, const SenseInfo& sense, const QString& header, bool allowShort)

@@ -9,12 +9,16 @@ struct SenseInfo {
     uint8_t ASC = 0;         // sense byte 12
     uint8_t ASCQ = 0;        // sense byte 13
     uint8_t TargStat = 0;    // SRB_TargStat
+    uint8_t HaStat = 0;      // SRB_HaStat: the host adapter's part in a failure
     QString KeyName;
     QString ASCText;         // empty when the table has no row
 };
 
 // Decodes raw sense bytes (at least 14) and the target status.
 SenseInfo DecodeSenseBytes(const uint8_t* sense, uint8_t targStat);
+// What a host adapter status means ("the drive did not answer within 5 s"
+// for HASTAT_TIMEOUT), empty for HASTAT_OK.
+QString HostStatusText(uint8_t haStat);
 // The short text for the not-ready conditions, empty when none applies.
 QString ShortNotReadyText(uint8_t asc, uint8_t ascq);
 // Text of the ASPI error box: the short not-ready text when allowShort and one

@@ -1,6 +1,7 @@
 #include "settings/PropPageSave.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,7 @@ constexpr ModeButton kModes[] = {
     {IDC_SAVE_MODE_MP3, "Save as MP3"},
     {IDC_SAVE_MODE_WAV_MP3, "Save as WAV, then encode MP3"},
     {IDC_SAVE_MODE_WAV_MP3_DELETE, "Save as WAV, then encode MP3, then delete WAV"},
+    {IDC_SAVE_MODE_FLAC, "Save as FLAC"},
 };
 
 } // namespace
@@ -50,6 +52,11 @@ CPropPageSave::CPropPageSave(QWidget* parent) : CPropPage(IDD_PROPPAGE_SAVE, "Sa
     SetCtrlId(m_listBitrate, IDC_SAVE_BITRATE);
     for (const char* rate : kBitrates)
         m_listBitrate->addItem(rate);
+    m_listFlacLevel = new QComboBox(this);
+    SetCtrlId(m_listFlacLevel, IDC_SAVE_FLAC_LEVEL);
+    for (int level = 0; level <= 8; ++level)
+        m_listFlacLevel->addItem(QString::number(level));
+    m_checkReplayGain = MakeCheck(IDC_SAVE_REPLAYGAIN, "Write ReplayGain tags into MP3 and FLAC files");
 
     auto* pathLabel = new QLabel("Default path", this);
     pathLabel->setBuddy(m_editPath);
@@ -62,6 +69,11 @@ CPropPageSave::CPropPageSave(QWidget* parent) : CPropPage(IDD_PROPPAGE_SAVE, "Sa
     auto* rateRow = new QHBoxLayout;
     rateRow->addWidget(rateLabel);
     rateRow->addWidget(m_listBitrate);
+    auto* levelLabel = new QLabel("FLAC compression level", this);
+    levelLabel->setBuddy(m_listFlacLevel);
+    rateRow->addSpacing(12);
+    rateRow->addWidget(levelLabel);
+    rateRow->addWidget(m_listFlacLevel);
     rateRow->addStretch(1);
 
     auto* group = new QGroupBox("Settings for save", this);
@@ -81,6 +93,7 @@ CPropPageSave::CPropPageSave(QWidget* parent) : CPropPage(IDD_PROPPAGE_SAVE, "Sa
     layout->addWidget(m_checkWav);
     layout->addWidget(m_checkMp3);
     layout->addWidget(m_checkLog);
+    layout->addWidget(m_checkReplayGain);
     layout->addSpacing(6);
     layout->addLayout(rateRow);
     layout->addWidget(group);
@@ -132,6 +145,11 @@ bool CPropPageSave::UpdateData(bool save)
     else
         m_listBitrate->setCurrentIndex(m_listBitrate->findText(m_strBitrate, Qt::MatchExactly));
     DdxRadio(save, m_groupMode, m_SaveMode);
+    DdxCheck(save, m_checkReplayGain, m_ReplayGain);
+    if (save)
+        m_FlacLevel = std::max(0, m_listFlacLevel->currentIndex());
+    else
+        m_listFlacLevel->setCurrentIndex(std::clamp(m_FlacLevel, 0, 8));
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     QString m_strBitrate;
     int m_SaveMode = 0;
     int m_WriteLog = 1;
+    int m_FlacLevel = 5;
+    int m_ReplayGain = 1;
 
 private:
     // A folder typed here must exist and take files; the folder the sheet
@@ -41,5 +43,7 @@ private:
     QCheckBox* m_checkMp3;
     QCheckBox* m_checkLog;
     QComboBox* m_listBitrate;
+    QComboBox* m_listFlacLevel;
+    QCheckBox* m_checkReplayGain;
     QButtonGroup* m_groupMode;
 };

@@ -1,9 +1,12 @@
+#include <algorithm>
+
 #include "settings/Property.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -33,6 +36,8 @@ CProperty::CProperty(const QString& caption, QWidget* parent)
     m_PageSave.m_strBitrate = QString::asprintf("%i", m_Settings.ReadInt(SID_MP3_BITRATE));
     m_PageSave.m_SaveMode = settings::SaveMode.Read(p);
     m_PageSave.m_WriteLog = settings::WriteLogAndCue.Read(p);
+    m_PageSave.m_FlacLevel = std::clamp(settings::FlacLevel.Read(p), 0, 8);
+    m_PageSave.m_ReplayGain = settings::WriteReplayGain.Read(p) != 0 ? 1 : 0;
 
     m_PageRead.m_BlocksPerRead = uint8_t(m_Settings.ReadInt(SID_SECTORS_PER_READ));
     m_PageRead.m_StartDrive = m_Settings.ReadInt(SID_START_DRIVE);
@@ -43,6 +48,12 @@ CProperty::CProperty(const QString& caption, QWidget* parent)
     m_PageRead.m_SetSpeed = m_Settings.ReadInt(SID_ENABLE_SPEED);
     m_PageRead.m_Speed = uint8_t(m_Settings.ReadInt(SID_READING_SPEED));
     m_PageRead.m_ReadMCN = settings::GetMCN.Read(p);
+    m_PageRead.m_ReadMethod = settings::ReadMethod.Read(p);
+    if (const int ha = settings::CdRomHAN.Read(p); ha != 255) {
+        m_PageRead.m_OffsetSection = DriveSection(ha, settings::CdRomTargetN.Read(p), settings::CdRomLUN.Read(p));
+        const int offset = settings::DriveReadOffset.Read(m_PageRead.m_OffsetSection);
+        m_PageRead.m_ReadOffset = std::abs(offset) <= settings::kMaxDriveReadOffset ? offset : 0;
+    }
 
     m_PagePlay.m_FirstBlocks = settings::FirstFrame.Read(p);
     m_PagePlay.m_LastBlocks = settings::LastFrame.Read(p);

@@ -39,6 +39,7 @@ constexpr ModeButton kModeButtons[] = {
     {1, IDC_RADIO_SAVE_MP3, "Save as MP3"},
     {2, IDC_RADIO_SAVE_WAV_MP3, "Save as WAV, then encode MP3"},
     {3, IDC_RADIO_SAVE_WAV_MP3_DELETE, "Save as WAV, then encode MP3, then delete WAV"},
+    {settings::kSaveModeFlac, IDC_RADIO_SAVE_FLAC, "Save as FLAC"},
 };
 
 // "Wave-file|*.wav|| " -> "Wave-file (*.wav)"; pairs end at an empty name.
@@ -52,6 +53,34 @@ QStringList QtFilters(const QString& filter)
         filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
     }
     return filters;
+}
+
+// The modes that write an encoded file while reading, instead of a WAV:
+// their file's extension and its "Files of type" entry.
+struct EncodedKind {
+    int mode;
+    const char* suffix;
+    const char* filter;
+};
+constexpr EncodedKind kEncodedKinds[] = {
+    {kSaveModeMp3, "mp3", "MP3-file (*.mp3)"},
+    {settings::kSaveModeFlac, "flac", "FLAC-file (*.flac)"},
+};
+
+const EncodedKind* EncodedKindOf(int mode)
+{
+    for (const EncodedKind& k : kEncodedKinds)
+        if (k.mode == mode)
+            return &k;
+    return nullptr;
+}
+
+const EncodedKind* EncodedKindOfSuffix(const QString& suffix)
+{
+    for (const EncodedKind& k : kEncodedKinds)
+        if (suffix == QLatin1String(k.suffix))
+            return &k;
+    return nullptr;
 }
 
 } // namespace
@@ -77,9 +106,9 @@ CSaveFileDialog::CSaveFileDialog(bool openFileDialog, const QString& defaultExt,
         m_defaultExt.remove(0, 2);
     else if (m_defaultExt.startsWith(QLatin1Char('.')))
         m_defaultExt.remove(0, 1);
-    const QStringList filters = QtFilters(filter);
-    if (!filters.isEmpty())
-        setNameFilters(filters);
+    m_filters = QtFilters(filter);
+    if (!m_filters.isEmpty())
+        setNameFilters(m_filters);
     if (!fileName.isEmpty()) {
         const QFileInfo info(fileName);
         if (fileName.contains(QLatin1Char('/')))
@@ -91,7 +120,7 @@ CSaveFileDialog::CSaveFileDialog(bool openFileDialog, const QString& defaultExt,
     CSettingsStore settings;
     m_nSaveMode = settings::SaveMode.Read();
     // A mode the program does not know is recorded as WAV.
-    if (m_nSaveMode < 0 || m_nSaveMode > 3)
+    if (m_nSaveMode < 0 || m_nSaveMode > settings::kSaveModeFlac)
         m_nSaveMode = 0;
     m_strBitrate = QString::asprintf("%i", settings.ReadInt(SID_MP3_BITRATE));
 
@@ -146,9 +175,10 @@ void CSaveFileDialog::OnInitDialog()
     }
 
     setWindowIcon(LoadIconResource(IDR_MAINFRAME));
-    m_bitrates->setEnabled(m_nSaveMode > 0);
+    m_bitrates->setEnabled(settings::SaveModeTakesBitrate(m_nSaveMode));
     m_bitrates->addItems(Bitrates());
     UpdateData(false);
+    ShowModeFilter();
     connect(m_bitrates, &QComboBox::activated, this, [this] { OnSelChangeBitrate(); });
 }
 
@@ -172,8 +202,9 @@ void CSaveFileDialog::UpdateData(bool save)
 void CSaveFileDialog::OnSaveMode()
 {
     UpdateData(true);
-    m_bitrates->setEnabled(m_nSaveMode > 0);
+    m_bitrates->setEnabled(settings::SaveModeTakesBitrate(m_nSaveMode));
     UpdateData(false);
+    ShowModeFilter();
 }
 
 void CSaveFileDialog::OnSelChangeBitrate() { UpdateData(true); }
@@ -181,12 +212,31 @@ void CSaveFileDialog::OnSelChangeBitrate() { UpdateData(true); }
 QString CSaveFileDialog::ChosenPath() const
 {
     QString path = selectedFiles().value(0);
-    // A name gets the default extension unless it already ends with it (a
-    // title like "Vol. 2" has no extension of its own).
-    if (!path.isEmpty() && !m_defaultExt.isEmpty() && !QFileInfo(path).isDir() &&
-        !path.endsWith(QLatin1Char('.') + m_defaultExt, Qt::CaseInsensitive))
-        path += QLatin1Char('.') + m_defaultExt;
-    return path;
+    if (path.isEmpty() || m_defaultExt.isEmpty() || QFileInfo(path).isDir())
+        return path;
+    // A name typed with ".wav", or with the extension of the file an
+    // encoding mode writes (".mp3" with Save as MP3), keeps it; any other
+    // name (a title like "Vol. 2") gets the default extension, and the
+    // encoding modes name their file after it. In the modes that record a
+    // WAV first, "song.mp3" records song.wav (and encodes song.mp3).
+    const EncodedKind* kind = EncodedKindOf(m_modes ? m_modes->checkedId() : m_nSaveMode);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("wav") && !EncodedKindOfSuffix(suffix))
+        return path + QLatin1Char('.') + m_defaultExt;
+    if (kind || suffix == QLatin1String("wav"))
+        return path;
+    return path.chopped(suffix.size()) + QStringLiteral("wav");
+}
+
+void CSaveFileDialog::ShowModeFilter()
+{
+    // The file list shows the kind of file the chosen mode writes.
+    if (m_filters.isEmpty())
+        return;
+    const EncodedKind* kind = m_modes ? EncodedKindOf(m_modes->checkedId()) : nullptr;
+    const QStringList filters = kind ? QStringList{QString::fromLatin1(kind->filter)} : m_filters;
+    if (nameFilters() != filters)
+        setNameFilters(filters);
 }
 
 QString CSaveFileDialog::CheckPath(const QString& path) const

@@ -19,6 +19,10 @@ constexpr int IDC_RADIO_SAVE_WAV = 1212;
 constexpr int IDC_RADIO_SAVE_MP3 = 1216;
 constexpr int IDC_RADIO_SAVE_WAV_MP3 = 1213;
 constexpr int IDC_RADIO_SAVE_WAV_MP3_DELETE = 1215;
+constexpr int IDC_RADIO_SAVE_FLAC = 1271;
+
+// The save mode that writes only an MP3 file.
+constexpr int kSaveModeMp3 = 1;
 
 // Option flags of the constructor.
 constexpr unsigned OFN_OVERWRITEPROMPT = 0x00000002;
@@ -42,7 +46,9 @@ public:
     // Runs the dialog through the program's modal hook: IDOK, IDCANCEL or
     // kSaveDialogFailed.
     int DoModal();
-    // The chosen full path, with the default extension when none was typed.
+    // The chosen full path: a name typed with ".wav" (or ".mp3" with Save as
+    // MP3, ".flac" with Save as FLAC) keeps it, any other gets the default
+    // extension.
     QString GetPathName() const { return m_strPathName; }
 
     QString m_strBitrate;
@@ -61,14 +67,18 @@ private:
     void OnSelChangeBitrate();
     // save: controls -> members; otherwise members -> controls.
     void UpdateData(bool save);
-    // The path the dialog's controls hold now, with the default extension.
+    // The path the dialog's controls hold now, with its extension.
     QString ChosenPath() const;
+    // "Files of type": MP3 files for Save as MP3, FLAC files for Save as
+    // FLAC, else the caller's filter.
+    void ShowModeFilter();
     // Empty when path can be written to as far as the dialog can tell,
     // otherwise the reason.
     QString CheckPath(const QString& path) const;
 
     unsigned m_flags;
     QString m_defaultExt;
+    QStringList m_filters;
     QString m_strPathName;
     QGroupBox* m_options = nullptr;
     QButtonGroup* m_modes = nullptr;

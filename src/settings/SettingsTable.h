@@ -54,9 +54,17 @@ inline constexpr StringSetting DefaultSavePath{"File", "DefaultSavePath", nullpt
 inline constexpr IntSetting SafetyRequestWAVExist{"File", "SafetyRequestWAVExist", 1};
 inline constexpr IntSetting SafetyRequestMP3Exist{"File", "SafetyRequestMP3Exist", 1};
 inline constexpr IntSetting SaveMode{"File", "SaveMode", 0};
+inline constexpr int kSaveModeFlac = 4;   // the last save mode; 0-3 WAV and MP3
+// the save modes that take an MP3 bit rate
+inline constexpr bool SaveModeTakesBitrate(int mode) { return mode >= 1 && mode <= 3; }
 inline constexpr IntSetting MP3Bitrate{"File", "MP3Bitrate", 128};
 // a recording of several tracks leaves a rip log and a cue sheet beside its files
 inline constexpr IntSetting WriteLogAndCue{"File", "WriteLogAndCue", 1};
+// FLAC compression level 0-8; ReplayGain tags in MP3 and FLAC files; the
+// encoders' worker threads of a recording of several tracks (0: one per core)
+inline constexpr IntSetting FlacLevel{"File", "FlacLevel", 5};
+inline constexpr IntSetting WriteReplayGain{"File", "WriteReplayGain", 1};
+inline constexpr IntSetting EncoderThreads{"File", "EncoderThreads", 0};
 // Filename
 inline constexpr IntSetting FilenameMode{"Filename", "FilenameMode", 0};
 inline constexpr StringSetting DefaultSaveName{"Filename", "DefaultSaveName", "KALVO"};
@@ -78,6 +86,8 @@ inline constexpr IntSetting GetMCN{"Read", "GetMCN", 0};
 inline constexpr IntSetting SavedStart{"Read", "SavedStart", 0};
 inline constexpr IntSetting SavedEnd{"Read", "SavedEnd", 0};
 inline constexpr IntSetting SpecialRecord{"Read", "SpecialRecord", 0}; // written only; nothing reads it
+// 0 burst, 1 secure, 2 test and copy (extraction/ReadMethod.h)
+inline constexpr IntSetting ReadMethod{"Read", "ReadMethod", 0};
 // Play
 inline constexpr IntSetting FirstFrame{"Play", "FirstFrame", 750};
 inline constexpr IntSetting LastFrame{"Play", "LastFrame", 750};
@@ -107,6 +117,9 @@ inline constexpr DriveIntSetting DriveCDRTypeAutoDetect{"CDRTypeAutoDetect", 1};
 inline constexpr DriveIntSetting DriveCDRType{"CDRType", 2};
 inline constexpr DriveIntSetting DriveModeType{"ModeType", 0};
 inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
+// the drive's read offset in samples (extraction/ReadOffset.h), at most this far either way
+inline constexpr DriveIntSetting DriveReadOffset{"ReadOffset", 0};
+inline constexpr int kMaxDriveReadOffset = 5880;
 
 // Every fixed-section setting, for listing and tests.
 struct Entry {

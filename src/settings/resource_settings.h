@@ -22,6 +22,9 @@ constexpr int IDC_SAVE_MODE_MP3 = 1217;
 constexpr int IDC_SAVE_MODE_WAV_MP3 = 1218;
 constexpr int IDC_SAVE_MODE_WAV_MP3_DELETE = 1219;
 constexpr int IDC_SAVE_WRITE_LOG = 1250;
+constexpr int IDC_SAVE_MODE_FLAC = 1272;
+constexpr int IDC_SAVE_FLAC_LEVEL = 1273;
+constexpr int IDC_SAVE_REPLAYGAIN = 1274;
 
 // Dialog 105: Play
 constexpr int IDC_PLAY_FIRST_BLOCKS = 1066;
@@ -42,6 +45,8 @@ constexpr int IDC_READ_START_DRIVE = 1130;
 constexpr int IDC_READ_WAIT = 1131;
 constexpr int IDC_READ_WAIT_SPIN = 1132;
 constexpr int IDC_READ_MCN = 1133;
+constexpr int IDC_READ_METHOD = 1134;
+constexpr int IDC_READ_OFFSET = 1135;
 
 // Dialog 137: Filename
 constexpr int IDC_NAME_COMPILE = 1236;

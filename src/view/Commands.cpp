@@ -9,6 +9,7 @@
 
 #include "app/KalvoDoc.h"
 #include "devices/SelectCDROMDlg.h"
+#include "view/SelectCDROMCommand.h"
 #include "platform/MessageBox.h"
 #include "resources/DlgItem.h"
 #include "resources/resource.h"
@@ -44,6 +45,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_DEVICE_SELECT_CDROM, &CKalvoView::OnDeviceSelectCDROM},
     {IDC_BUTTON_EDIT_CD_INFO, &CKalvoView::OnButtonEditCDInfo},
     {IDC_CHECK_SPECIAL_RECORD, &CKalvoView::OnCheckSpecialRecord},
+    {ID_FILE_OPEN_DISC_IMAGE, &CKalvoView::OnFileOpenDiscImage},
 };
 
 } // namespace
@@ -92,7 +94,9 @@ void CKalvoView::OnDeviceSelectCDROM()
         return;
     // 1. and 2.
     const CdRomDevice previous = m_pDoc->m_SelectedDevice;
-    CSelectCDROMDlg dlg(m_pDoc, this, window());
+    CKalvoDoc& doc = *m_pDoc;
+    CSelectCDROMDlg dlg(&doc.m_Aspi, doc.m_FirstSelection == 1,
+                        [&doc, this](const SelectCDROMChoice& c) { ApplySelectCDROMChoice(c, doc, this); }, window());
     if (dlg.DoModal() != platform::IDOK)
         return;
     // 4. The same drive: at most its read mode changed.
@@ -121,6 +125,12 @@ void CKalvoView::ForgetDisc(const CdRomDevice& previous)
     Trace("CD-ROM changed, please reread the TOC");
     StopPositionTimer();
     m_Device.StopPause(previous, false);
+    ClearDisc();
+}
+
+void CKalvoView::ClearDisc()
+{
+    StopPositionTimer();
     EnableRecordControls(0);
     EnableControl(IDC_BUTTON_EDIT_CD_INFO, false);
     EnableControl(IDC_BUTTON_SELECT_ALL, false);

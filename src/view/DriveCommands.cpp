@@ -39,5 +39,10 @@ int CKalvoView::LoadEjectSelectedDrive(bool load)
         if (auto* b = GetDlgItemAs<QAbstractButton>(this, IDC_BUTTON_STOP_PAUSE))
             b->setText(QStringLiteral("F6 Stop/Pause"));
     }
+    // The disc left the drive: its rows and what they allowed go with it.
+    if (!load && result == 1) {
+        ClearDisc();
+        EnableControl(IDC_SLIDER_POSITION, false);
+    }
     return result;
 }

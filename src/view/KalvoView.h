@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include "extraction/AlbumGain.h"
+#include "extraction/RecordEncoders.h"
 #include "extraction/RipLog.h"
 #include "extraction/TrackExtractor.h"
 #include "output/Mp3Progress.h"
@@ -24,7 +26,9 @@
 #include "view/TraceText.h"
 
 class CKalvoDoc;
+class CMp3Encoder;
 class CProfile;
+class CRecordProgressDlg;
 class CSelSlider;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -136,8 +140,11 @@ public:
     // before the first track (null when switched off or a file of that name
     // is there), fed by RecordTrack, written after the last.
     std::unique_ptr<extraction::CRipLog> BeginRipLog(const CdRomDevice& device, const QString& folder,
-                                                     uint8_t saveMode);
+                                                     uint8_t saveMode, bool wholeDisc = false);
     void EndRipLog();
+    // Waits for the encoders of several tracks (the encoding dialog while
+    // they work on; cancelAll stops them), then gives the log their reports.
+    void EndEncoders(bool cancelAll);
     // The windows of a recording: the record progress dialog, the Save MP3
     // dialog of a conversion, and the document's title.
     extraction::IRecordProgress* CreateProgress(const MSF& start, const MSF& end, uint32_t trackStart,
@@ -146,6 +153,13 @@ public:
     void BeginConversion(CMp3Encoder& encoder) override;
     void EndConversion(CMp3Encoder& encoder) override;
     void SetTitle(const QString& title) override;
+
+    // --- Closing while recording (RecordingClose.cpp)
+    // The frame is about to close: true when nothing records; during a
+    // recording the user is asked, and yes stops it and closes the window
+    // once it has stopped. False keeps the window open for now.
+    bool MayClose();
+    bool IsRecording() const { return m_Recording; }
 
     // --- Start-up steps of the list, playback and record selection
     void CreateTocColumns();
@@ -193,6 +207,9 @@ public:
     // File > Verify rip: asks for a rip log, reads its tracks again from the
     // selected drive and shows each track "same" or "differs".
     void OnFileVerifyRip();
+    // File > Open disc image: a .cue put into a virtual drive (the selected
+    // one, else the first), which becomes the selected drive, and read.
+    void OnFileOpenDiscImage();
 
     // --- State shared by the view's parts. Playback and recording work on
     // what the list leaves here:
@@ -214,8 +231,12 @@ public:
     int32_t m_RetryRead = 1;
     TOCInfo m_Toc;              // entries start with cleared addresses
     std::unique_ptr<extraction::CRipLog> m_RipLog;   // while several tracks are recorded
+    extraction::CAlbumGain* m_AlbumGain = nullptr;   // the same, for the album's ReplayGain
+    // Several tracks to MP3 or FLAC: their encoders on worker threads.
+    std::unique_ptr<extraction::CRecordEncoders> m_Encoders;
     int m_LastRecordResult = 0;  // RecordTrack's last result code
     int m_EntryCount = 0;
+    uint32_t m_HiddenTrackBlocks = 0;   // audio before track 1 (track 00), shown under its row
     int m_SelectedTrack = -1;
     int32_t m_TocRead = 0;
     int32_t m_MultiSelect = 0;
@@ -277,6 +298,18 @@ private:
     // Another drive was chosen: pauses the previous one and empties the
     // list, the selection and the slider until the next Read TOC.
     void ForgetDisc(const CdRomDevice& previous);
+    // The disc is gone (another drive, an eject): no rows, no selection, the
+    // controls that act on it off until the next Read TOC.
+    void ClearDisc();
+
+    // F12 runs: the progress dialog of the track or the conversion now
+    // under way, and whether the window closes when it has stopped.
+    void StopRecording();
+    void EndRecording();
+    bool m_Recording = false;
+    bool m_CloseAfterRecording = false;
+    CRecordProgressDlg* m_pRecordProgress = nullptr;
+    CMp3Encoder* m_pConversion = nullptr;
 
     QBasicTimer m_PositionTimer;
     EditCDInfoRunner m_EditCDInfo;

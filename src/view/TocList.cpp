@@ -9,6 +9,7 @@
 #include "app/KalvoDoc.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
+#include "extraction/HiddenTrack.h"
 #include "resources/DlgItem.h"
 #include "resources/Icons.h"
 #include "resources/resource.h"
@@ -67,6 +68,8 @@ void CKalvoView::CreateTocColumns()
     m_ImageList = {LoadIconResource(IDI_DATA_TRACK), LoadIconResource(IDI_AUDIO_TRACK),
                    LoadIconResource(IDI_WHOLE_CD)};
     m_lstTOC->setIconSize(QSize(16, 16));
+    // The title column takes what the list has grown beyond the form.
+    LayoutControls();
 }
 
 void CKalvoView::ConnectTocList()
@@ -127,6 +130,7 @@ void CKalvoView::OnButtonReadTOC()
 
     SetTocCaption(QStringLiteral("Table Of Content"));
     m_EntryCount = 0;
+    m_HiddenTrackBlocks = 0;
     if (m_lstTOC)
         m_lstTOC->clear();
     SetRecordSelection(0, 0);
@@ -152,6 +156,7 @@ void CKalvoView::OnButtonReadTOC()
             EnableControl(IDC_BUTTON_EDIT_CD_INFO, true);
     }
 
+    m_HiddenTrackBlocks = extraction::FindHiddenTrack(m_Device, device, m_Toc);
     if (settings::AddWholeCDAsTrack.Read() == 1)
         AddWholeCDEntry();
 
@@ -194,6 +199,23 @@ void CKalvoView::FillTocList()
             firstAudio = i;
     }
     m_lstTOC->addTopLevelItems(rows);
+    // A hidden track hangs under track 1's row, so every row keeps its place.
+    if (m_HiddenTrackBlocks && !rows.isEmpty() && m_Toc.Entries[0].Audio) {
+        TOCEntry hidden;
+        hidden.Audio = 1;
+        hidden.Title = QStringLiteral("Hidden track before track 1");
+        hidden.Start.SetFrames(kLbaOffset);
+        hidden.Length.SetFrames(static_cast<int32_t>(m_HiddenTrackBlocks));
+        const TocRowTexts r = TocEntryColumns(hidden, -1);
+        auto* item = new QTreeWidgetItem;
+        for (int c = 0; c < kTocColumnCount; ++c) {
+            item->setText(c, r.text[c]);
+            item->setTextAlignment(c, kTocColumns[c].alignment);
+        }
+        item->setFlags(Qt::ItemIsEnabled);   // recorded with every track, never on its own
+        rows.front()->addChild(item);
+        rows.front()->setExpanded(true);
+    }
 
     if (firstAudio >= 0) {
         m_SelectedTrack = firstAudio;

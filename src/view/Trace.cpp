@@ -1,5 +1,5 @@
-// The trace window: the log (newest line first), its control, the layout of
-// the view's wide controls, and the tooltips.
+// The trace window: the log (newest line first), its control, and the
+// tooltips.
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <cstdarg>
@@ -93,53 +93,6 @@ void CKalvoView::CreateTraceWindow()
     m_TraceWnd->setGeometry(0, 330, 630, 0);
     m_TraceWnd->setPlainText(m_strTrace.Text());
     m_TraceWnd->show();
-}
-
-void CKalvoView::LayoutControls()
-{
-    if (!m_TraceWnd)
-        return;
-    const int w = width();
-    const int h = height();
-
-    // The trace window below the status line, over the rest of the view.
-    int left = 0, top = 330, right = 630, bottom = 330;
-    if (m_ShowTrace) {
-        if (QWidget* time = GetDlgItem(IDC_STATIC_TIME))
-            top = time->geometry().y() + time->geometry().height() + 7;
-        if (w > 50)
-            right = w;
-        if (h > 330)
-            bottom = h;
-    } else {
-        right = left;
-        bottom = top;
-    }
-    m_TraceWnd->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
-    m_TraceWnd->setVisible(m_ShowTrace != 0);
-
-    // The wide controls keep their left edge and stretch to the right.
-    struct Stretch {
-        int id;
-        int margin;     // right edge = view width - margin
-    };
-    static constexpr Stretch kStretch[] = {
-        {IDC_STATIC_GRADUATION, 12}, {IDC_SLIDER_POSITION, 0}, {IDC_LIST_TOC, 10}, {IDC_GROUP_TOC, 5}};
-    for (const Stretch& s : kStretch) {
-        QWidget* c = GetDlgItem(s.id);
-        if (!c)
-            continue;
-        const int r = (w > 630 ? w : 630) - s.margin;
-        QRect g = c->geometry();
-        g.setWidth(std::max(0, r - g.x()));
-        c->setGeometry(g);
-    }
-}
-
-void CKalvoView::resizeEvent(QResizeEvent* event)
-{
-    LayoutControls();
-    QWidget::resizeEvent(event);
 }
 
 QString CKalvoView::ToolTipText(int ctrlId)

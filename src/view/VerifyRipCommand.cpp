@@ -2,6 +2,7 @@
 // again from the selected drive, each verdict in the trace and in a box.
 #include "app/KalvoDoc.h"
 #include "extraction/RipVerify.h"
+#include "extraction/VerifyProgressDlg.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "settings/SettingsTable.h"
@@ -19,12 +20,29 @@ void CKalvoView::OnFileVerifyRip()
         return;
     const CdRomDevice dev = m_pDoc->m_SelectedDevice;
     const QString caption = QStringLiteral("Verify rip");
+    // The file dialog's place is painted again before the drive is read.
+    output::CProgressDialog::PumpMessages();
     TOCInfo toc;   // the disc in the drive now, apart from the list's
     if (m_Device.ReadTOC(dev, toc) != 1)
         return;   // ReadTOC showed why
     std::vector<extraction::TrackVerdict> verdicts;
     QString error;
-    if (extraction::VerifyRip(m_Device, dev, toc, path, verdicts, &error) != 0) {
+    // Reading takes a while on a slow drive: a progress window with Cancel,
+    // and the main window painted (and disabled) meanwhile.
+    CVerifyProgressDlg progress;
+    progress.Create(this);
+    progress.SetLog(path);
+    const int result = extraction::VerifyRip(m_Device, dev, toc, path, verdicts, &error, &progress);
+    progress.DestroyWindow();
+    if (result == extraction::kVerifyCancelled) {
+        QStringList done;
+        for (const extraction::TrackVerdict& v : verdicts)
+            done << extraction::VerdictLine(v);
+        Trace("Verify %s: cancelled%s%s", path.toUtf8().constData(), done.isEmpty() ? "" : "\n",
+              done.join(QLatin1Char('\n')).toUtf8().constData());
+        return;
+    }
+    if (result != 0) {
         Trace("Verify %s: %s", path.toUtf8().constData(), error.toUtf8().constData());
         platform::MessageBox(error, caption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;

@@ -69,7 +69,7 @@ TEST(Menu, StructureOfMenu120)
         top << a->text();
     EXPECT_EQ(top, (QStringList{"&File", "&View", "&Device", "&Options", "&Help"}));
     EXPECT_EQ(Items(s.Frame().Menu("&File")),
-              (QStringList{"Convert wav -> &mp3", "&Verify rip...", "-", "&Load CD-ROM medium", "&Eject CD-ROM medium", "-", "E&xit"}));
+              (QStringList{"Convert wav -> &mp3", "&Verify rip...", "&Open disc image...", "-", "&Load CD-ROM medium", "&Eject CD-ROM medium", "-", "E&xit"}));
     EXPECT_EQ(Items(s.Frame().Menu("&View")),
               (QStringList{"&View Select CD-ROM Dialog on startup*", "&Enable ToolTips*", "&Status Bar*",
                            "&Trace Window*", "&Clean Trace Window"}));

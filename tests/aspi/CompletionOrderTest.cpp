@@ -1,8 +1,13 @@
 // A caller that polls SRB_Status may free its block the moment it reads a
-// final status: the layer must have read everything it needs by then.
+// final status: the layer must have read everything it needs by then. A
+// request the drive answers at once is done on the caller's thread; one that
+// takes time goes to the worker, and requests still complete in order.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "AspiTestUtil.h"
 #include "aspi/Layer.h"
@@ -74,6 +79,73 @@ TEST_F(CompletionOrder, ResetReadsNothingFromTheBlockAfterItsStatus)
     EXPECT_EQ(event->Wait(2000), platform::WAIT_OBJECT_0);
     EXPECT_EQ(reset.SRB_Status, SS_COMP);
     EXPECT_EQ(m_poison.m_sets, 0);
+}
+
+// Which block got its final status, on which thread, in that order.
+struct CStatusLog {
+    CStatusLog()
+    {
+        aspi::SetStatusStoredHook([this](void* srb) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_blocks.push_back(srb);
+            m_threads.push_back(std::this_thread::get_id());
+        });
+    }
+    ~CStatusLog() { aspi::SetStatusStoredHook(nullptr); }
+    std::mutex m_mutex;
+    std::vector<void*> m_blocks;
+    std::vector<std::thread::id> m_threads;
+};
+
+TEST_F(CompletionOrder, ImmediateAnswersCompleteBeforeTheSendReturns)
+{
+    Use(aspi::MakeGeneratedDisc(2, 300));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> cdb;
+        uint32_t length;
+        uint8_t status;
+    } cases[] = {
+        {"TEST UNIT READY", {0, 0, 0, 0, 0, 0}, 0, SS_COMP},
+        {"READ TOC", {0x43, 0, 0, 0, 0, 0, 0, 0x03, 0x24, 0}, 804, SS_COMP},
+        {"READ CD of 27 blocks", {0xBE, 0, 0, 0, 0, 0, 0, 0, 27, 0x10, 0, 0}, 27 * 2352, SS_COMP},
+        {"READ CD past the lead-out", {0xBE, 0, 0, 0, 0x10, 0, 0, 0, 1, 0x10, 0, 0}, 2352, SS_ERR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStatusLog log;
+        m_r.Prepare({}, c.length);
+        m_r.m_Srb.SRB_CDBLen = uint8_t(c.cdb.size());
+        std::copy(c.cdb.begin(), c.cdb.end(), m_r.m_Srb.CDBByte);
+        ASSERT_EQ(m_r.Send(), SS_PENDING);   // the wait path stays the one a slow drive takes
+        EXPECT_EQ(m_r.m_Srb.SRB_Status, c.status);
+        EXPECT_TRUE(m_r.m_Event->IsSet());
+        ASSERT_EQ(log.m_threads.size(), 1u);
+        EXPECT_EQ(log.m_threads[0], std::this_thread::get_id());
+        if (c.length > 0) {
+            EXPECT_EQ(m_r.Data(4) != std::vector<uint8_t>(4, 0xEE), c.status == SS_COMP) << "the data, when there is any";
+        }
+    }
+}
+
+TEST_F(CompletionOrder, ARequestBehindASlowOneWaitsForIt)
+{
+    aspi::CFaults slow;
+    slow.m_SpeedLimit = 1;   // 75 blocks per second: 15 blocks take 200 ms
+    Use(aspi::MakeGeneratedDisc(2, 300), aspi::CPersonality(), slow);
+    CStatusLog log;
+    CRequest read;
+    read.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 15, 0x10, 0, 0}, 15 * 2352);
+    ASSERT_EQ(read.Send(), SS_PENDING);
+    m_r.Prepare({0, 0, 0, 0, 0, 0}, 0);
+    ASSERT_EQ(m_r.Send(), SS_PENDING);
+    EXPECT_EQ(m_r.m_Srb.SRB_Status, SS_PENDING) << "not answered before the read it follows";
+    EXPECT_EQ(m_r.Wait(), SS_COMP);
+    EXPECT_EQ(read.Wait(0), SS_COMP);
+    ASSERT_EQ(log.m_blocks.size(), 2u);
+    EXPECT_EQ(log.m_blocks[0], &read.m_Srb);
+    EXPECT_EQ(log.m_blocks[1], &m_r.m_Srb);
+    EXPECT_NE(log.m_threads[0], std::this_thread::get_id()) << "the worker waited out the drive";
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST_F(CueSheet, MalformedSheetsGiveAClearMessage)
         {"FILE \"t.bin\" WAVE\n", "line 1: t.bin is not a RIFF WAVE file"},
         {"FILE \"mono.wav\" WAVE\n", "line 1: mono.wav is not 44.1 kHz 16-bit stereo PCM"},
         {"FILE \"t.bin\" MP3\n", "line 1: file type MP3 is not supported (BINARY or WAVE)"},
-        {"FILE \"t.bin\" BINARY\nTRACK 01 MODE2/2352\n", "line 2: track mode MODE2/2352 is not supported"},
+        {"FILE \"t.bin\" BINARY\nTRACK 01 MODE2/2340\n", "line 2: track mode MODE2/2340 is not supported"},
         {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:01:00\n", "line 3: INDEX 01 00:01:00 lies beyond the end of the file"},
         {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:61:00\n", "line 3: INDEX needs a number and a time mm:ss:ff"},
         {"FILE \"t.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\n", "line 4: track number 03 is out of order"},

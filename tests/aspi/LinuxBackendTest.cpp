@@ -10,101 +10,15 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <scsi/sg.h>
 
 #include "AspiTestUtil.h"
 #include "aspi/Layer.h"
 #include "aspi/linux/SgAdapter.h"
+#include "common/FakeSgSystem.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-class CFakeSystem : public aspi::ILinuxSystem {
-public:
-    // A device under /sys/class/scsi_generic/<sg> at host:channel:target:lun.
-    void AddDevice(const std::string& sg, const std::string& hctl, int type, const std::string& sr = "",
-                   const std::string& vendor = "PLEXTOR", const std::string& model = "CD-R   PX-W4012A")
-    {
-        const std::string dir = "/sys/class/scsi_generic/" + sg + "/device";
-        m_dirs["/sys/class/scsi_generic/"].push_back(sg);
-        m_links[dir] = "../../../devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/" + hctl;
-        m_files[dir + "/type"] = std::to_string(type) + "\n";
-        m_files[dir + "/vendor"] = vendor + "\n";
-        m_files[dir + "/model"] = model + "\n";
-        m_files[dir + "/rev"] = "1.01\n";
-        m_files[dir + "/scsi_level"] = "6\n";
-        if (!sr.empty())
-            m_dirs[dir + "/block"].push_back(sr);
-        m_opens["/dev/" + sg] = m_nextFd++;
-        if (!sr.empty())
-            m_opens["/dev/" + sr] = m_nextFd++;
-    }
-    void SetHostName(int host, const std::string& name)
-    {
-        m_files["/sys/class/scsi_host/host" + std::to_string(host) + "/proc_name"] = name + "\n";
-    }
-
-    std::vector<std::string> ListDir(const std::string& path) override
-    {
-        auto it = m_dirs.find(path);
-        return it == m_dirs.end() ? std::vector<std::string>() : it->second;
-    }
-    bool ReadText(const std::string& path, std::string* text) override
-    {
-        auto it = m_files.find(path);
-        if (it == m_files.end())
-            return false;
-        *text = it->second;
-        return true;
-    }
-    bool ReadLink(const std::string& path, std::string* target) override
-    {
-        auto it = m_links.find(path);
-        if (it == m_links.end())
-            return false;
-        *target = it->second;
-        return true;
-    }
-    int Open(const std::string& path, int flags) override
-    {
-        m_openFlags[path] = flags;
-        if ((flags & O_ACCMODE) != O_RDONLY && m_readOnly.count(path))
-            return -EACCES;
-        auto it = m_opens.find(path);
-        return it == m_opens.end() ? -ENOENT : it->second;
-    }
-    int Ioctl(int fd, unsigned long request, void* arg) override
-    {
-        if (request == SG_SCSI_RESET) {
-            m_resetFd = fd;
-            return *static_cast<int*>(arg) == SG_SCSI_RESET_DEVICE ? 0 : -EINVAL;
-        }
-        if (request != SG_IO)
-            return -EINVAL;
-        auto* h = static_cast<sg_io_hdr_t*>(arg);
-        m_lastFd = fd;
-        m_last = *h;
-        m_lastCdb.assign(h->cmdp, h->cmdp + h->cmd_len);
-        if (h->dxfer_direction == SG_DXFER_TO_DEV)
-            m_lastOut.assign(static_cast<uint8_t*>(h->dxferp), static_cast<uint8_t*>(h->dxferp) + h->dxfer_len);
-        return m_answer ? m_answer(h) : 0;
-    }
-    void Close(int fd) override { m_closed.push_back(fd); }
-    std::string GroupOf(const std::string&) override { return "cdrom"; }
-
-    std::map<std::string, std::vector<std::string>> m_dirs;
-    std::map<std::string, std::string> m_files, m_links;
-    std::map<std::string, int> m_opens, m_openFlags;
-    std::set<std::string> m_readOnly;   // nodes the user may only read
-    int m_nextFd = 10;
-    std::function<int(sg_io_hdr_t*)> m_answer;
-    sg_io_hdr_t m_last {};
-    Bytes m_lastCdb, m_lastOut;
-    int m_lastFd = -1;
-    int m_resetFd = -1;
-    std::vector<int> m_closed;
-};
 
 class LinuxBackend : public ::testing::Test {
 protected:
@@ -412,6 +326,156 @@ TEST_F(LinuxBackend, FallsBackToTheSrNode)
         EXPECT_EQ(m_sys->m_openFlags["/dev/sr0"], (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK) << writable;
         m_config.reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LinuxBackend, AtapiDrivesAnswerWithTheirOwnAnsiVersion)
+{
+    // The ATA layer answers an ATAPI drive's INQUIRY with version 5 (and so
+    // does sysfs' scsi_level); the drive itself said 0.
+    const struct {
+        const char* m_Name;
+        std::string m_Path;
+        std::string m_HostDriver;
+        uint8_t m_Version;
+    } cases[] = {
+        {"AHCI", "../../devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:0:0", "ahci", 0},
+        {"legacy IDE, host driver only", "../../devices/platform/host0/target0:0:0/0:0:0:0", "ata_piix", 0},
+        {"USB", "../../devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0", "usb-storage", 0},
+        {"UAS", "../../devices/platform/host7/target7:0:0/7:0:0:0", "uas", 0},
+        {"virtio-scsi", "../../devices/pci0000:00/0000:00:04.0/virtio1/host0/target0:0:0/0:0:0:0", "virtio_scsi", 5},
+        {"a SCSI host named like ATA in a folder", "../../devices/pci0000:00/data3x/host1/target1:0:0/1:0:0:0", "sym53c8xx", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        for (bool openable : {true, false}) {
+            m_sys = std::make_shared<CFakeSystem>();
+            m_sys->AddDevice("sg1", "0:0:0:0", 5, "sr0");
+            m_sys->SetDevicePath("sg1", c.m_Path);
+            m_sys->SetHostName(0, c.m_HostDriver);
+            if (!openable)
+                m_sys->m_opens["/dev/sg1"] = m_sys->m_opens["/dev/sr0"] = -EACCES;
+            m_sys->m_answer = [](sg_io_hdr_t* h) {
+                Bytes inquiry(36, ' ');
+                inquiry[0] = 5;
+                inquiry[2] = (h->cmdp[1] & 1) ? 0x80 : 0x05;   // VPD page 80h when EVPD
+                inquiry[3] = 0x32;
+                CFakeSgDrive::Put(h, inquiry);
+                return 0;
+            };
+            Install();
+            CRequest r;   // its own event: an answer from sysfs leaves the event set
+            ASSERT_EQ(r.Run({0x12, 0, 0, 0, 36, 0}, 36), SS_COMP) << openable;
+            EXPECT_EQ(r.m_Buf[2], c.m_Version) << openable;
+            if (openable) {
+                EXPECT_EQ(r.m_Buf[3], 0x32) << "nothing else changes";
+                ASSERT_EQ(r.Run({0x12, 1, 0x80, 0, 36, 0}, 36), SS_COMP);
+                EXPECT_EQ(r.m_Buf[2], 0x80) << "a VPD page is passed as it is";
+            }
+            m_config.reset();
+            aspi::ClearMessages();
+        }
+    }
+}
+
+TEST_F(LinuxBackend, KernelHostErrorsBecomeHostStatusWithTheKernelsCause)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5);
+    const struct {
+        int m_Rc;
+        uint16_t m_HostByte;
+        uint8_t m_HaStat;
+        const char* m_Cause;
+    } cases[] = {
+        {0, 0x01, HASTAT_SEL_TO, "DID_NO_CONNECT (the drive could not be reached)"},
+        {0, 0x03, HASTAT_TIMEOUT, "DID_TIME_OUT"},
+        {0, 0x04, HASTAT_SEL_TO, "DID_BAD_TARGET"},
+        {0, 0x05, HASTAT_COMMAND_TIMEOUT, "DID_ABORT"},
+        {0, 0x07, HASTAT_PHASE_ERR, "DID_ERROR (an internal error of the host adapter's driver)"},
+        {0, 0x08, HASTAT_BUS_RESET, "DID_RESET"},
+        {0, 0x0E, HASTAT_BUS_FREE, "DID_TRANSPORT_DISRUPTED"},
+        {0, 0x0F, HASTAT_BUS_FREE, "DID_TRANSPORT_FAILFAST"},
+        {0, 0x42, HASTAT_PHASE_ERR, "host status 0x42"},
+        {-ENODEV, 0, HASTAT_SEL_TO, "SG_IO failed: No such device"},
+        {-EPERM, 0, HASTAT_OK, "SG_IO failed: Operation not permitted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Cause);
+        m_sys->m_answer = [&c](sg_io_hdr_t* h) {
+            h->host_status = c.m_HostByte;
+            std::memset(h->dxferp, 0x11, h->dxfer_len);   // whatever the buffer holds
+            return c.m_Rc;
+        };
+        Install();
+        EXPECT_EQ(m_r.Run({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352), SS_ERR);
+        EXPECT_EQ(m_r.m_Srb.SRB_HaStat, c.m_HaStat);
+        EXPECT_EQ(m_r.m_Buf, Bytes(2352, 0xEE)) << "no data the kernel does not vouch for";
+        const std::vector<std::string> messages = aspi::Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("/dev/sg1: READ CD: the kernel ended it with ", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find(c.m_Cause), std::string::npos) << messages[0];
+        m_config.reset();
+        aspi::ClearMessages();
+    }
+}
+
+TEST_F(LinuxBackend, RefusedReadCdKeepsTheDrivesSenseByteForByteBesideAHostError)
+{
+    m_sys->AddDevice("sg1", "0:0:0:0", 5);
+    const Bytes sense = {0xF0, 0, 0x05, 0, 0, 0x01, 0x2C, 10, 0, 0, 0, 0, 0x64, 0x00, 0x7F, 0x80, 0x01, 0x02};
+    for (uint16_t host : {0x00, 0x07}) {
+        m_sys->m_answer = [&](sg_io_hdr_t* h) {
+            CFakeSgDrive::Refuse(h, sense);
+            h->host_status = host;
+            return 0;
+        };
+        Install();
+        EXPECT_EQ(m_r.Run({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352), SS_ERR) << host;
+        EXPECT_EQ(m_r.m_Srb.SRB_TargStat, STATUS_CHKCOND) << host;
+        EXPECT_EQ(Bytes(m_r.m_Srb.SenseArea, m_r.m_Srb.SenseArea + 18), sense) << host;
+        m_config.reset();
+        aspi::ClearMessages();
+    }
+}
+
+TEST_F(LinuxBackend, RequestTheKernelDoesNotEndIsATimeOutBeforeTheProgramsWaitEnds)
+{
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(clock);
+    clock.SetRealGrace(std::chrono::milliseconds(30));
+    m_sys->AddDevice("sg1", "0:0:0:0", 5);
+    auto hung = std::make_shared<CHungIoctl>();
+    std::vector<uint8_t> sent;
+    m_sys->m_answer = [hung, &sent](sg_io_hdr_t* h) {
+        sent.push_back(h->cmdp[0]);
+        return h->cmdp[0] == 0xBE ? hung->Answer(h) : 0;
+    };
+    Install();
+    const uint32_t start = clock.TickCount();
+    m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
+    ASSERT_EQ(m_r.Send(), SS_PENDING);
+    CRequest queued;   // waits behind the hung one
+    queued.Prepare({0x00, 0, 0, 0, 0, 0}, 0);
+    ASSERT_EQ(queued.Send(), SS_PENDING);
+    // in real time: the program's own wait on the manual clock would jump it
+    for (int i = 0; i < 600 && !queued.m_Event->IsSet(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(m_r.m_Srb.SRB_Status, SS_ERR) << "the layer ends it, not the program's wait";
+    EXPECT_EQ(m_r.m_Srb.SRB_HaStat, HASTAT_TIMEOUT);
+    EXPECT_LT(clock.TickCount() - start, 5000u);
+    EXPECT_GE(clock.TickCount() - start, aspi::kAnswerMs);
+    EXPECT_EQ(queued.m_Srb.SRB_Status, SS_ERR);
+    EXPECT_EQ(queued.m_Srb.SRB_HaStat, HASTAT_TIMEOUT);
+
+    hung->Release();   // the kernel answers late: nothing of it reaches the caller
+    CRequest next;
+    EXPECT_EQ(next.Run({0x00, 0, 0, 0, 0, 0}, 0), SS_COMP);
+    EXPECT_EQ(m_r.m_Buf, Bytes(2352, 0xEE));
+    EXPECT_EQ(m_r.m_Srb.SRB_HaStat, HASTAT_TIMEOUT);
+    EXPECT_EQ(sent, (std::vector<uint8_t>{0xBE, 0x00})) << "the timed-out TEST UNIT READY was never sent";
 }
 
 } // namespace

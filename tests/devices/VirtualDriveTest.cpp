@@ -133,6 +133,10 @@ TEST_F(VirtualDriveTest, TestRecordWithFittingAndUnfittingReadModes)
          {"KALVO: Test ReadCD", "KALVO: Test ReadCD successful"}},
         {"PHILIPS", Preset("PHILIPS"), {}, true, kReadModePHILIPS, 1,
          {"KALVO: Test ReadCD", "KALVO: Test ReadCD successful"}},
+        // The PHILIPS mode swaps the bytes of a drive that sends them in
+        // order: the read works, the audio is noise.
+        {"MMC as PHILIPS", Preset("MMC"), {}, true, kReadModePHILIPS, 0,
+         {"KALVO: Test ReadCD", "KALVO: Test ReadCD: wrong byte order"}},
         {"SONY as NEC", Preset("SONY"), {}, true, kReadModeNEC, 0,
          {"KALVO: Test ReadCD", "KALVO detected an ASPI-error", "KALVO: Test ReadCD NOT successful"}},
         {"TOSHIBA read error", Preset("TOSHIBA"), readError, true, kReadModeTOSHIBA, 0,

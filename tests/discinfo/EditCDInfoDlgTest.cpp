@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "app/EditCDInfoCommand.h"
 #include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "discinfo/DiscInfo.h"

@@ -11,6 +11,7 @@
 #include "output/Id3Tags.h"
 #include "output/Mp3Encoder.h"
 #include "platform/PrivateProfile.h"
+#include "settings/SettingsTable.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST_F(Mp3TagsTest, DatabaseTitlesWinAndKeepTheirCharacters)
 
 TEST_F(Mp3TagsTest, DefaultTitlesAreNotTags)
 {
+    settings::WriteReplayGain.Write(0);   // only the title frames counted here
     Install(aspi::MakeGeneratedDisc(2, 150, 300));   // two audio tracks and a data track
     toc.MediaIdentity = "1234";
     LookupDiscInfo(toc);

@@ -63,7 +63,8 @@ Reference ReferenceAccurateRip(const Bytes& data, bool first, bool last)
 }
 
 // Each way the checksums can be computed here, the processor's best first.
-const ChecksumCpu kCpus[] = {ChecksumCpu::All, ChecksumCpu::No256BitRegisters, ChecksumCpu::Portable};
+const ChecksumCpu kCpus[] = {ChecksumCpu::All, ChecksumCpu::No512BitRegisters, ChecksumCpu::No256BitRegisters,
+                             ChecksumCpu::Portable};
 
 struct CpuLimit {
     explicit CpuLimit(ChecksumCpu cpu) { SetChecksumCpu(cpu); }

@@ -201,7 +201,7 @@ TEST_F(RipLogTest, AClearedReadErrorMakesTheRipMaybeInexact)
     EXPECT_EQ(WavData(folder + "02.wav"), ImageBytes(2, 0, kBlocks));
 }
 
-TEST_F(RipLogTest, ATrimmedTrackHasTheCrcOfItsFileAndNoAccurateRip)
+TEST_F(RipLogTest, ATrimmedTrackKeepsTheChecksumsOfTheTrackAsRead)
 {
     // Track 1 begins and ends with silence; trimming is on.
     {
@@ -219,16 +219,30 @@ TEST_F(RipLogTest, ATrimmedTrackHasTheCrcOfItsFileAndNoAccurateRip)
     RecordAll();
     const QByteArray held = WavData(folder + "01.wav");
     ASSERT_LT(held.size(), 300 * 2352);
-    CRipChecksums crc;
-    crc.Add(reinterpret_cast<const uint8_t*>(held.constData()), static_cast<size_t>(held.size()));
+    CRipChecksums file;
+    file.Add(reinterpret_cast<const uint8_t*>(held.constData()), static_cast<size_t>(held.size()));
+    const QByteArray read = ImageBytes(1, 0, 300);
+    CRipChecksums track(300, true, false);
+    track.Add(reinterpret_cast<const uint8_t*>(read.constData()), static_cast<size_t>(read.size()));
     const QString text = LogText();
-    EXPECT_TRUE(text.contains("Track 01\n  File: 01.wav\n  Range: 0 to 299 (300 blocks)\n"
-                              "  Possible reading errors: none\n  Written: bytes ")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QString(" of 705600 (silence trimmed)\n  CRC-32: %1\n  AccurateRip: none (silence was trimmed)\n")
-                                  .arg(crc.Crc32(), 8, 16, QLatin1Char('0'))))
+    auto hex = [](uint32_t v) { return QString("%1").arg(v, 8, 16, QLatin1Char('0')); };
+    EXPECT_TRUE(text.contains(QString("Track 01\n  File: 01.wav\n  Range: 0 to 299 (300 blocks)\n"
+                                      "  Possible reading errors: none\n  Written: bytes %1 to %2 of 705600 "
+                                      "(silence trimmed, %3 samples cut)\n  CRC-32: %4\n  File CRC-32: %5\n"
+                                      "  AccurateRip v1: %6\n  AccurateRip v2: %7\n")
+                                  .arg(10 * 2352 + 8 - 8 % 4)
+                                  .arg(10 * 2352 + 8 - 8 % 4 + held.size())
+                                  .arg((705600 - held.size()) / 4)
+                                  .arg(hex(track.Crc32()), hex(file.Crc32()), hex(track.AccurateRipV1()),
+                                       hex(track.AccurateRipV2()))))
         << text.toStdString();
+    // every track has its AccurateRip values; the cue sheet says it is not the disc
+    EXPECT_EQ(text.count("  AccurateRip v1: "), 5);
+    QFile cueFile(log.CuePath());
+    ASSERT_TRUE(cueFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cueFile.readAll().contains("REM COMMENT \"Silence was trimmed from the files: this sheet does not rebuild the disc\"\r\n"));
 
-    // verify reads the same window of the track again
+    // verify reads the track again and finds it the same
     std::vector<extraction::TrackVerdict> verdicts;
     QString error;
     ASSERT_EQ(extraction::VerifyRip(device, dev, toc, log.LogPath(), verdicts, &error), 0) << error.toStdString();

@@ -1,5 +1,6 @@
 // The fault matrix through the program: F12 Record (and Edit CD-Info OK) on a
 // started view over a virtual drive, on the manual clock, offscreen.
+#include "app/EditCDInfoCommand.h"
 #include "faults/FaultMatrix.h"
 #include "faults/FaultSupport.h"
 #include "view/RecordFixture.h"

@@ -24,7 +24,7 @@ namespace faults {
 // The track is 150 blocks (352800 bytes of audio, an MP3 of about 32 KB).
 constexpr rlim_t kWavLimit = 100000;
 constexpr rlim_t kMp3Limit = 8000;
-// The MP3 of that track holds 33017 bytes of audio before its tags (about 1100 bytes).
+// The MP3 of that track holds its tags (about 1100 bytes) and 33017 bytes of audio.
 constexpr rlim_t kTagLimit = 33017 + 200;
 // A folder no one may create files in, root included.
 inline const QString kUnwritableFolder = QStringLiteral("/proc/");

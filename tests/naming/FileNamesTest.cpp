@@ -1,7 +1,9 @@
 // Names of recorded files: the pattern codes, the three modes, the proposal,
-// the paths of several tracks, and titles that try to leave the folder.
+// the paths of several tracks, titles that try to leave the folder, and
+// names that repeat within one recording.
 #include "naming/FileNames.h"
 #include "naming/FilenameCompiler.h"
+#include "naming/RepeatedNames.h"
 #include "scsi/Toc.h"
 #include "settings/SettingsTable.h"
 #include "common/TempProfile.h"
@@ -90,10 +92,15 @@ TEST(FileNames, TitlesNeverLeaveTheFolder)
         const char* title;
         const char* name;
     } cases[] = {
-        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"../../etc/passwd", "_.._etc_passwd"},
         {"a/b\\c", "a_b_c"},
         {"..", "KALVO04"},
         {".", "KALVO04"},
+        // never a hidden file
+        {"...And Justice for All", "And Justice for All"},
+        {".hidden", "hidden"},
+        {"....", "KALVO04"},
+        {"Op. 2.", "Op. 2."},
         {"*<>|\"", "_____"},
         {"line\nbreak", "line_break"},
     };
@@ -139,4 +146,26 @@ TEST(FileNames, ProposalAndPathsOfSeveralTracks)
     EXPECT_EQ(BuildTrackPath("/m/Music/", BuildTrackName(1, "KALVO", 1, toc)), "/m/Music/KALVO02.wav");
     EXPECT_EQ(BuildTrackPath("/m/", ""), "/m/.wav");
     EXPECT_EQ(BuildTrackPath(QString(5000, QLatin1Char('d')) + "/", "x"), QString());
+}
+
+TEST(RepeatedNames, LaterRepeatsAreNumberedAndNeverMeetAnother)
+{
+    struct Case {
+        std::vector<QString> names, numbered;
+    };
+    const QString longName(kMaxStemBytes, QLatin1Char('x'));
+    const Case cases[] = {
+        {{"Allegro", "Adagio", "Allegro", "Allegro"}, {"Allegro", "Adagio", "Allegro (2)", "Allegro (3)"}},
+        // a title that is itself a numbered name keeps it; the repeat goes on to the next number
+        {{"A", "A (2)", "A"}, {"A", "A (2)", "A (3)"}},
+        {{"A", "A", "A (2)"}, {"A", "A (3)", "A (2)"}},
+        // a name at the file system's limit makes room for its number
+        {{longName, longName}, {longName, QString(kMaxStemBytes - 4, QLatin1Char('x')) + " (2)"}},
+        {{"a", "b"}, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QString> names = c.names;
+        NumberRepeatedNames(names);
+        EXPECT_EQ(names, c.numbered) << c.names.front().left(20).toStdString();
+    }
 }

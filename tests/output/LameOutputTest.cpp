@@ -106,18 +106,32 @@ TEST(LameOutput, DecodersGiveBackExactlyTheInputsSampleFrames)
     TempProfile profile;
     QTemporaryDir dir;
     RecordedBoxes boxes;
-    // Lengths that are no multiple of the 1152-frame chunk, one shorter than a chunk.
+    // Lengths that are no multiple of the 1152-frame chunk, one shorter than a
+    // chunk; a file that begins with its tag gets its information frame too.
+    output::Mp3Tags tags;
+    tags.Title = QStringLiteral("Première");
+    tags.Track = 1;
     for (const size_t frames : {size_t(44100 * 3 + 123), size_t(588 * 75 * 2), size_t(1000)}) {
         for (const int kbps : {128, 320}) {
-            SCOPED_TRACE(std::to_string(frames) + " frames at " + std::to_string(kbps));
-            const QString wav = dir.filePath(QString("in%1_%2.wav").arg(frames).arg(kbps));
-            ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(frames), true)));
-            CMp3Encoder enc;
-            ASSERT_EQ(enc.ConvertFile(wav, QString(), static_cast<unsigned>(kbps)), 0) << enc.ErrorText().toStdString();
-            const QByteArray pcm = DecodeWithFfmpeg(ffmpeg, enc.Mp3Path());
-            ASSERT_FALSE(pcm.isEmpty());
-            EXPECT_EQ(size_t(pcm.size()) / 4, frames);
-            EXPECT_TRUE(ScanFrames(ReadAll(enc.Mp3Path()), kbps).valid);
+            for (const bool tagged : {false, true}) {
+                SCOPED_TRACE(std::to_string(frames) + " frames at " + std::to_string(kbps) + (tagged ? ", tagged" : ""));
+                const QString wav = dir.filePath(QString("in%1_%2%3.wav").arg(frames).arg(kbps).arg(tagged ? "t" : ""));
+                ASSERT_TRUE(WriteFile(wav, MakeWav(2, 44100, 16, LoudFrames(frames), true)));
+                CMp3Encoder enc;
+                if (tagged)
+                    enc.SetId3Tags(tags);
+                ASSERT_EQ(enc.ConvertFile(wav, QString(), static_cast<unsigned>(kbps)), 0) << enc.ErrorText().toStdString();
+                const QByteArray pcm = DecodeWithFfmpeg(ffmpeg, enc.Mp3Path());
+                ASSERT_FALSE(pcm.isEmpty());
+                EXPECT_EQ(size_t(pcm.size()) / 4, frames);
+                QByteArray mp3 = ReadAll(enc.Mp3Path());
+                EXPECT_EQ(mp3.startsWith("ID3\x04"), tagged);
+                if (tagged) {
+                    const auto* h = reinterpret_cast<const unsigned char*>(mp3.constData());
+                    mp3.remove(0, 10 + (h[6] << 21 | h[7] << 14 | h[8] << 7 | h[9]));
+                }
+                EXPECT_TRUE(ScanFrames(mp3, kbps).valid);
+            }
         }
     }
     EXPECT_TRUE(boxes.Boxes().empty());

@@ -63,6 +63,15 @@ TEST_F(Mp3EncoderTest, LibraryWithoutVersionIsRejected)
 
 TEST_F(Mp3EncoderTest, BlocksAreEncodedInWholeChunks)
 {
+    struct CountingIo : output::FileIo {
+        ssize_t Write(int fd, const void* buf, size_t n) override
+        {
+            ++writes;
+            return FileIo::Write(fd, buf, n);
+        }
+        int writes = 0;
+    } io;
+    output::ScopedFileIo scoped(io);
     CMp3Encoder enc;
     const QString wav = Path("track01.wav");
     ASSERT_TRUE(enc.OpenStream(wav, 27 * 2352, 160));
@@ -93,6 +102,7 @@ TEST_F(Mp3EncoderTest, BlocksAreEncodedInWholeChunks)
     const QByteArray mp3 = ReadAll(enc.Mp3Path());
     EXPECT_EQ(mp3.size(), qsizetype(4 * (calls + 1) + 3));
     EXPECT_TRUE(mp3.endsWith("CHNKEND"));
+    EXPECT_EQ(io.writes, 1) << "the frames are gathered into one write";
     // The information frame is written once the file holds the whole stream, before the stream closes.
     EXPECT_EQ(Fake().tagWrites, 1);
     // ... into the file still under its temporary name beside the MP3 name.

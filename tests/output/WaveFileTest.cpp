@@ -275,27 +275,74 @@ QByteArray CheckConsistentWav(const QByteArray& file)
     return file.mid(46, dataSize);
 }
 
+// The audio of the disk-full tests: 40 reads of 27 blocks, which the writer
+// puts into the file in pieces ending at multiples of kPiece, the last at Finish.
+constexpr off_t kBlock = 63504;
+constexpr int kBlocks = 40;
+constexpr off_t kAllData = 46 + kBlocks * kBlock;
+constexpr off_t kPiece = off_t(output::CChunkWriter::kGatherBytes);
+// The reads whose ends lie in the first `pieces` pieces: what a file whose
+// next piece failed keeps, and the read during which that piece was written.
+constexpr int BlocksIn(int pieces) { return int((pieces * kPiece - 46) / kBlock); }
+
+QByteArray FortyBlocks()
+{
+    QByteArray audio;
+    for (int i = 0; i < kBlocks; ++i)
+        audio += LoudFrames(kBlock / 4, i + 1);
+    return audio;
+}
+
+TEST_F(WaveFileTest, AudioGoesOutInAlignedPieces)
+{
+    struct RecordingIo : output::FileIo {
+        ssize_t Write(int fd, const void* buf, size_t n) override
+        {
+            writes.push_back({::lseek(fd, 0, SEEK_CUR), off_t(n)});
+            return FileIo::Write(fd, buf, n);
+        }
+        std::vector<std::pair<off_t, off_t>> writes;   // offset, bytes
+    } io;
+    const QByteArray audio = FortyBlocks();
+    {
+        output::ScopedFileIo scoped(io);
+        CWaveFile wav(kNoTrim);
+        ASSERT_EQ(wav.Open(Path("pieces.wav"), kBlocks * 27), 0);
+        for (int i = 0; i < kBlocks; ++i)
+            ASSERT_EQ(wav.Write(audio.constData() + i * kBlock, kBlock), 0);
+        ASSERT_EQ(wav.Finish(), 0);
+    }
+    std::vector<std::pair<off_t, off_t>> large;
+    for (const auto& w : io.writes)
+        if (w.second > 4096)
+            large.push_back(w);
+    std::vector<std::pair<off_t, off_t>> expected = {{46, kPiece - 46}};
+    for (off_t at = kPiece; at < kAllData; at += kPiece)
+        expected.push_back({at, std::min(kPiece, kAllData - at)});
+    EXPECT_EQ(large, expected);
+    EXPECT_EQ(CheckConsistentWav(ReadAll(Path("pieces.wav"))), audio);
+}
+
 TEST_F(WaveFileTest, AFullDiskLeavesSizesThatMatchTheFile)
 {
-    constexpr off_t kBlock = 63504;
-    constexpr off_t kAllData = 46 + 4 * kBlock;
     const struct {
         const char* name;
         off_t limit;           // bytes the file can grow to
+        int writesDone;        // Write calls that return 0
         int blocksKept;
         bool listKept;
+        int finished;          // what Finish returns
     } cases[] = {
-        {"third block cut short", 46 + 2 * kBlock + 1000, 2, true},
-        {"just room for the list after two blocks", 46 + 2 * kBlock + 86, 2, true},
-        {"inside the list header", kAllData + 10, 4, false},
-        {"inside the first text", kAllData + 12 + 8 + 7, 4, false},
-        {"on the first pad byte", kAllData + 12 + 8 + 19, 4, false},
-        {"one byte short of the list", kAllData + 85, 4, false},
-        {"everything fits", kAllData + 86, 4, true},
+        {"first piece cut short", kPiece - 1000, BlocksIn(1), 0, true, 0},
+        {"second piece cut short", 2 * kPiece - 1000, BlocksIn(2), BlocksIn(1), true, 0},
+        {"last piece cut short, at Finish", kAllData - 1000, kBlocks, BlocksIn(int(kAllData / kPiece)), true, ENOSPC},
+        {"inside the list header", kAllData + 10, kBlocks, kBlocks, false, ENOSPC},
+        {"inside the first text", kAllData + 12 + 8 + 7, kBlocks, kBlocks, false, ENOSPC},
+        {"on the first pad byte", kAllData + 12 + 8 + 19, kBlocks, kBlocks, false, ENOSPC},
+        {"one byte short of the list", kAllData + 85, kBlocks, kBlocks, false, ENOSPC},
+        {"everything fits", kAllData + 86, kBlocks, kBlocks, true, 0},
     };
-    QByteArray audio;
-    for (int i = 0; i < 4; ++i)
-        audio += LoudFrames(kBlock / 4, i + 1);
+    const QByteArray audio = FortyBlocks();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.Clear();
@@ -306,29 +353,33 @@ TEST_F(WaveFileTest, AFullDiskLeavesSizesThatMatchTheFile)
             io.fileLimit = c.limit;
             output::ScopedFileIo scoped(io);
             CWaveFile wav(kNoTrim);
-            ASSERT_EQ(wav.Open(path, 4 * 27), 0);
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(wav.Write(audio.constData() + i * kBlock, kBlock), i < c.blocksKept ? 0 : -1);
+            ASSERT_EQ(wav.Open(path, kBlocks * 27), 0);
+            for (int i = 0; i < kBlocks; ++i)
+                EXPECT_EQ(wav.Write(audio.constData() + i * kBlock, kBlock), i < c.writesDone ? 0 : -1) << i;
             finished = wav.Finish();
         }
         const QByteArray file = ReadAll(path);
         EXPECT_EQ(CheckConsistentWav(file), audio.left(c.blocksKept * kBlock));
         EXPECT_EQ(file.size(), 46 + c.blocksKept * kBlock + (c.listKept ? 86 : 0));
-        if (c.listKept)
-            EXPECT_EQ(finished, 0);
-        else
-            EXPECT_EQ(finished, ENOSPC);   // the failing step's box says which
-        const size_t writeBoxes = size_t(4 - c.blocksKept);
-        EXPECT_EQ(m_boxes.Boxes().size(), writeBoxes + (c.listKept ? 0 : 1));
+        EXPECT_EQ(finished, c.finished);   // the failing step's box says which
+        // one box per failing Write, and one for a failure Finish met
+        const size_t writeBoxes = size_t(kBlocks - c.writesDone);
+        EXPECT_EQ(m_boxes.Boxes().size(), writeBoxes + (c.finished != 0 ? 1 : 0));
+        if (c.finished != 0 && c.listKept) {
+            ASSERT_FALSE(m_boxes.Boxes().empty());
+            EXPECT_EQ(m_boxes.Boxes().back().text,
+                      SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk: " + m_dir.path() +
+                                                             ": No space left on device", -1));
+        }
     }
 }
 
 TEST_F(WaveFileTest, AFileSizeLimitInAChildLeavesAConsistentFile)
 {
-    // The real system calls under RLIMIT_FSIZE: a short write, then EFBIG.
-    constexpr off_t kBlock = 63504;
-    const off_t limits[] = {46 + kBlock + kBlock / 2, 46 + 3 * kBlock + 40};
-    const QByteArray audio = LoudFrames(size_t(3 * kBlock / 4));
+    // The real system calls under RLIMIT_FSIZE: a short write, then EFBIG;
+    // once in the second piece, once in the last one (written by Finish).
+    const off_t limits[] = {kPiece + kPiece / 2, kAllData - 40};
+    const QByteArray audio = FortyBlocks();
     for (const off_t limit : limits) {
         SCOPED_TRACE(limit);
         const QString path = Path("limited.wav");
@@ -341,25 +392,26 @@ TEST_F(WaveFileTest, AFileSizeLimitInAChildLeavesAConsistentFile)
             if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
                 ::_exit(100);
             CWaveFile wav(kNoTrim);
-            if (wav.Open(path, 3 * 27) != 0)
+            if (wav.Open(path, kBlocks * 27) != 0)
                 ::_exit(101);
             int failed = 0;
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < kBlocks; ++i)
                 failed += wav.Write(audio.constData() + i * kBlock, kBlock) != 0;
             const int finished = wav.Finish();
-            ::_exit(failed * 16 + (finished == 0 ? 0 : 1));
+            ::_exit((failed > 0 ? 2 : 0) + (finished == 0 ? 0 : 1));
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_LT(WEXITSTATUS(status), 100);
         const QByteArray file = ReadAll(path);
         EXPECT_LE(file.size(), limit);
         const QByteArray kept = CheckConsistentWav(file);
         EXPECT_EQ(kept, audio.left(kept.size()));
-        EXPECT_EQ(kept.size() % kBlock, 0);
-        // the blocks that failed are the ones missing; the list is there when Finish succeeded
-        EXPECT_EQ(WEXITSTATUS(status) / 16, 3 - kept.size() / kBlock);
-        EXPECT_EQ(WEXITSTATUS(status) % 16 == 0, file.size() == 46 + kept.size() + 86);
+        EXPECT_EQ(kept.size() % kBlock, 0) << "whole reads only";
+        EXPECT_LT(kept.size(), audio.size());
+        // the failure was told: by the Writes, or by Finish when the last piece failed
+        EXPECT_EQ(WEXITSTATUS(status), limit < 2 * kPiece ? 2 : 1);
     }
 }
 
@@ -502,16 +554,16 @@ TEST_F(WaveFileTest, EveryFailingWriteNamesItsStep)
 TEST_F(WaveFileTest, WriteFailingMidwayReportsAndKeepsThePartialFile)
 {
     FailingFileIo io;
-    io.failAfterBytes = 46 + 3 * 63504; // the fourth block does not fit
+    io.failAfterBytes = kPiece; // the second piece does not fit
     output::ScopedFileIo scoped(io);
     const QString path = Path("midway.wav");
-    const QByteArray block = LoudFrames(63504 / 4);
+    const QByteArray block = LoudFrames(kBlock / 4);
     {
         CWaveFile wav(kNoTrim);
-        ASSERT_EQ(wav.Open(path, 27 * 4), 0);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(wav.Write(block.constData(), 63504), 0);
-        EXPECT_EQ(wav.Write(block.constData(), 63504), -1);
+        ASSERT_EQ(wav.Open(path, 27 * kBlocks), 0);
+        for (int i = 0; i < BlocksIn(2); ++i)
+            EXPECT_EQ(wav.Write(block.constData(), kBlock), 0);
+        EXPECT_EQ(wav.Write(block.constData(), kBlock), -1);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
         // A full disk is named with its folder and the reason in words.
         EXPECT_EQ(m_boxes.Boxes()[0].text,

@@ -28,6 +28,22 @@ TEST(FreeDiskSpace, ReportsTheFolderVolume)
     EXPECT_EQ(error, ENOENT);
 }
 
+TEST(FreeDiskSpace, EachFolderGetsItsOwnVolumeRootInTurn)
+{
+    // the root of the last folder is kept: asking in turn must not mix them up
+    QTemporaryDir dir;
+    const QString tempRoot = QStorageInfo(dir.path()).rootPath();
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& folder : {QStringLiteral("/proc"), QStringLiteral("/proc/self"), dir.path()}) {
+            SCOPED_TRACE(folder.toStdString());
+            const auto space = GetDiskFreeSpace(folder);
+            ASSERT_TRUE(space.has_value());
+            EXPECT_EQ(space->volumeRoot, folder == dir.path() ? tempRoot + (tempRoot.endsWith('/') ? "" : "/")
+                                                               : QStringLiteral("/proc/"));
+        }
+    }
+}
+
 TEST(FreeDiskSpace, QueryIsReplaceable)
 {
     QString asked;

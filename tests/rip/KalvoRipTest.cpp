@@ -119,6 +119,9 @@ TEST_F(KalvoRipTest, BadInputGivesOneLineAndNoFile)
         {{"--mode", "ogg"}, 2, "kalvo-rip: --mode: \"ogg\""},
         {{"--bitrate", "100"}, 2, "kalvo-rip: --bitrate: 100"},
         {{"--frobnicate"}, 2, "kalvo-rip: unknown option"},
+        {{"--read", "fast"}, 2, "kalvo-rip: --read: \"fast\" is not burst, secure or test-and-copy"},
+        {{"--offset", "5881"}, 2, "kalvo-rip: --offset: \"5881\" is not a number of samples from -5880 to 5880"},
+        {{"--offset", "six"}, 2, "kalvo-rip: --offset: \"six\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(" ").toStdString());
@@ -197,6 +200,8 @@ TEST_F(KalvoRipTest, HelpAndList)
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_TRUE(list.out.startsWith("D:  KALVO VIRTUAL CD-ROM")) << list.out.toStdString();
     EXPECT_TRUE(list.out.contains("disc: 3 tracks (3 audio), 00:06.00")) << list.out.toStdString();
+    // The virtual drive names the image it holds.
+    EXPECT_TRUE(list.out.contains("(0:0:0)  image: " + cue + "  read mode")) << list.out.toStdString();
 }
 
 namespace {
@@ -324,8 +329,9 @@ TEST_F(KalvoRipTest, ALinkOrSpecialFileUnderATracksNameIsNeverWrittenThrough)
         EXPECT_TRUE(run.err.contains("KALVO02.wav: a link or a special file")) << run.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(outside + "/missing.wav"));
         EXPECT_EQ(ReadAll(outside + "/kept.wav"), QFileInfo::exists(outside + "/kept.wav") ? "kept" : "");
+        // refused before anything is read
         EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  (QStringList{"KALVO01.wav", "KALVO02.wav"}));
+                  QStringList{"KALVO02.wav"});
     }
 }
 
@@ -416,6 +422,12 @@ TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
 {
     settings::WriteLogAndCue.Write(1);
     settings::DeleteNullSamplesStart.Write(1);   // the generated tracks start loud: nothing is cut
+    settings::EnableRetryRead.Write(0);
+    const auto writeDrive = [&](const QString& faults) {
+        QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Drive1]\nimage=" + cue + "\n" + faults).toUtf8());
+    };
     const QString fresh = dir.filePath("fresh");
     QDir().mkpath(fresh);
     for (const char* mode : {"wav", "mp3", "wav-then-mp3", "wav-then-mp3-delete"}) {
@@ -427,18 +439,16 @@ TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
         ASSERT_EQ(Rip({"--image", cue, "--mode", mode, "--out", fresh}).exitCode, 0);
         const QByteArray freshLog = ReadAll(fresh + "/Unknown Title.log");
 
-        // The first run stops before track 3: something else stands under its name.
-        const bool wavKept = QString(mode) != "mp3" && QString(mode) != "wav-then-mp3-delete";
-        const QString third = out + (wavKept ? "/KALVO03.wav" : "/KALVO03.mp3");
-        ASSERT_EQ(::mkfifo(QFile::encodeName(third).constData(), 0644), 0);
-        const RipRun first = Rip({"--image", cue, "--mode", mode, "--out", out});
+        // The first run stops at track 3: a read there fails for good.
+        writeDrive("readerror1=310 03/11/05\n");
+        const RipRun first = Rip({"--drive", "D", "--mode", mode, "--out", out});
         EXPECT_EQ(first.exitCode, 1);
         const QByteArray firstLog = ReadAll(out + "/Unknown Title.log");
         EXPECT_TRUE(firstLog.contains("\nNot every track was recorded: the rip is incomplete.\n")) << firstLog.toStdString();
         EXPECT_FALSE(firstLog.contains("Every track was read without an error."));
 
-        QFile::remove(third);
-        const RipRun again = Rip({"--image", cue, "--mode", mode, "--out", out});
+        writeDrive("");
+        const RipRun again = Rip({"--drive", "D", "--mode", mode, "--out", out});
         ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_TRUE(again.out.contains("Went on with an interrupted rip: tracks 01, 02 kept from it, the rest recorded now\n"))
             << again.out.toStdString();
@@ -536,4 +546,276 @@ TEST_F(KalvoRipTest, AFullSmallFileSystemFailsTheFileThatDoesNotFitAndLeavesNoPa
         EXPECT_TRUE(err[exit - 1].startsWith("kalvo-rip: ") && err[exit - 1].contains(c.line)) << err[exit - 1].toStdString();
         EXPECT_EQ(err.mid(exit + 1), c.files);
     }
+}
+
+// A drive with a read offset, and --offset for the run: the image's bytes,
+// lead-in and lead-out overread; the log says how the offset was applied.
+TEST_F(KalvoRipTest, OffsetForTheRunGivesTheImageBytes)
+{
+    settings::WriteLogAndCue.Write(1);
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + cue + "\nReadOffset=667\nOverread=1\n").toUtf8());
+    ini.close();
+    const RipRun run = Rip({"--tracks", "1,3", "--offset", "667", "--read", "secure", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    Install(image);
+    EXPECT_EQ(WavData(out + "/KALVO01.wav"), ImageBytes(1, 0, 150));
+    EXPECT_EQ(WavData(out + "/KALVO03.wav"), ImageBytes(3, 0, 150));
+    QFile log(out + "/Unknown Title.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("Read method: Secure\nRead offset correction: +667 samples (given for this run), applied by "
+                              "reading the neighbouring blocks and shifting the samples\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("  Suspicious positions: none\n  Copy OK\n")) << text.toStdString();
+}
+
+// The drive's own setting: the rip and its verify read through it.
+TEST_F(KalvoRipTest, TheDrivesOffsetSettingIsUsedByTheRipAndItsVerify)
+{
+    settings::WriteLogAndCue.Write(1);
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + cue + "\nReadOffset=-1164\nOverread=1\n").toUtf8());
+    ini.close();
+    const RipRun list = Rip({"--list"});
+    const QRegularExpressionMatch where = QRegularExpression("\\((\\d+):(\\d+):(\\d+)\\)").match(list.out);
+    ASSERT_TRUE(where.hasMatch()) << list.out.toStdString();
+    settings::DriveReadOffset.Write(DriveSection(where.captured(1).toInt(), where.captured(2).toInt(),
+                                                 where.captured(3).toInt()), -1164);
+    ASSERT_EQ(Rip({"--tracks", "2,3", "--out", out}).exitCode, 0);
+    Install(image);
+    EXPECT_EQ(WavData(out + "/KALVO03.wav"), ImageBytes(3, 0, 150));
+    const RipRun verify = Rip({"--verify", out + "/Unknown Title.log"});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString() << verify.err.toStdString();
+    EXPECT_TRUE(verify.out.contains("Every track is the same.")) << verify.out.toStdString();
+}
+
+// A scratch that C2 pointers show: the positions are named, and the exit status says so.
+TEST_F(KalvoRipTest, SuspiciousPositionsGiveExitStatusThree)
+{
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + cue + "\nScratch=160-161\nC2=1\n").toUtf8());
+    ini.close();
+    const RipRun run = Rip({"--tracks", "2", "--read", "secure", "--out", out});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("KALVO02.wav (Copy finished with 2 suspicious positions)\n"
+                                 "  suspicious position 00:00.10 (sample 5880 in the file)\n"
+                                 "  suspicious position 00:00.11 (sample 6468 in the file)\n"))
+        << run.out.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList{"KALVO02.wav"});   // written, with its doubts told
+    // burst reading trusts the drive
+    QFile::remove(out + "/KALVO02.wav");
+    EXPECT_EQ(Rip({"--tracks", "2", "--out", out}).exitCode, 0);
+}
+
+TEST_F(KalvoRipTest, EveryAudioTrackOfASingleLeavesALogAndACueSheet)
+{
+    settings::WriteLogAndCue.Write(1);
+    const QString single = dir.filePath("single.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeGeneratedDisc(1, 150), single.toStdString(), &error), 0) << error;
+    const RipRun run = Rip({"--image", single, "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(OutFiles(), (QStringList{"KALVO01.wav", "Unknown Title.cue", "Unknown Title.log"}));
+}
+
+TEST_F(KalvoRipTest, RepeatedTitlesGetNumberedFilesBeforeTheFirstRead)
+{
+    // The same title twice, two equal in their first 49 characters, two that
+    // meet once unsafe characters are replaced.
+    const char* titles[] = {"Allegro", "Allegro", "Sonata No. 1 in C major for piano four hands, mvt I",
+                            "Sonata No. 1 in C major for piano four hands, mvt II", "a?b", "a*b"};
+    QFile bin(dir.filePath("sonata.bin"));
+    ASSERT_TRUE(bin.open(QIODevice::WriteOnly) && bin.resize(6 * 75 * 2352));
+    bin.close();
+    QByteArray sheet = "FILE \"sonata.bin\" BINARY\n";
+    for (int i = 0; i < 6; ++i)
+        sheet += QString::asprintf("  TRACK %02d AUDIO\n    TITLE \"%s\"\n    INDEX 01 00:%02d:00\n", i + 1, titles[i], i)
+                     .toUtf8();
+    QFile cueFile(dir.filePath("sonata.cue"));
+    ASSERT_TRUE(cueFile.open(QIODevice::WriteOnly) && cueFile.write(sheet) > 0);
+    cueFile.close();
+
+    const RipRun run = Rip({"--image", dir.filePath("sonata.cue"), "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString sonata = "Sonata No. 1 in C major for piano four hands, mvt";
+    QStringList files = OutFiles(), expected{"Allegro.wav", "Allegro (2).wav", sonata + ".wav", sonata + " (2).wav",
+                                             "a_b.wav", "a_b (2).wav"};
+    files.sort();
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    EXPECT_TRUE(run.out.contains("Track 02 -> " + out + "/Allegro (2).wav\n")) << run.out.toStdString();
+
+    // files already there are the tracks' own: kept, and the missing ones recorded under the same names
+    QFile::remove(out + "/Allegro.wav");
+    QFile::remove(out + "/a_b.wav");
+    const RipRun again = Rip({"--image", dir.filePath("sonata.cue"), "--mode", "wav", "--out", out});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains("Track 02 -> " + out + "/Allegro (2).wav (kept)\n")) << again.out.toStdString();
+    files = OutFiles();
+    files.sort();
+    EXPECT_EQ(files, expected);
+}
+
+namespace {
+
+// The lines of a rip log that describe the disc and the audio read: ids,
+// table of contents, and per track its checksums.
+QStringList DiscLines(const QString& logPath)
+{
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {"<no log " + logPath + ">"};
+    static const QRegularExpression kept("^(AccurateRip id|freedb id|  \\d\\d  start|  lead-out|Track \\d\\d$|  CRC-32|  AccurateRip)");
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (kept.match(line).hasMatch())
+            lines << line;
+    return lines;
+}
+
+// Audio that tells its blocks apart, in name.bin: `blocks` blocks.
+void WritePatternBin(const QString& path, uint32_t blocks)
+{
+    QByteArray bytes(qsizetype(blocks) * 2352, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 13 + i / 2352) & 0xFF);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+// 30 s of audio in front of track 1 (the hidden track), then tracks 1 and 2
+// of 2 s: hidden.cue over pattern.bin, or over silence.bin for a pregap of
+// digital silence.
+QString WriteHiddenTrackCue(const QString& folder, const char* bin)
+{
+    const QString path = folder + "/" + bin + ".cue";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QString("FILE \"%1\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:30:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 00:32:00\n").arg(QString(bin) + ".bin").toUtf8());
+    return path;
+}
+
+// Rip every track, then rip the cue sheet the log wrote: the same table of
+// contents, ids and checksums, and the same cue sheet again.
+TEST_F(KalvoRipTest, TheLogsCueSheetIsTheDiscAgain)
+{
+    settings::WriteLogAndCue.Write(1);
+    WritePatternBin(dir.filePath("pattern.bin"), 2550);
+    auto sheet = [&](const char* name, const char* text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) > 0);
+        return dir.filePath(name);
+    };
+    const QString enhanced = dir.filePath("enhanced.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeDemoDisc(true), enhanced.toStdString(), &error), 0) << error;
+    struct Case {
+        const char* name;
+        QString cue;
+        const char* logLine;   // one of the log's lines, and one of its cue sheet's
+        const char* cueLine;
+    } cases[] = {
+        {"plain", cue, "  lead-out 450", "REM DISCID 0C000603"},
+        {"enhanced", enhanced, "AccurateRip id: 004-00003b33-00011a81-1b00ae05", "    REM LENGTH 00:04:00"},
+        {"data first", sheet("mixed.cue", "FILE \"pattern.bin\" BINARY\n"
+                                          "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                          "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n"
+                                          "  TRACK 03 AUDIO\n    INDEX 01 00:10:00\n"),
+         "  01  start        0  length      450  data", "  TRACK 01 MODE1/2352"},
+        {"pregaps and INDEX 02", sheet("pregaps.cue", "FILE \"pattern.bin\" BINARY\n"
+                                                      "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n"
+                                                      "    INDEX 02 00:08:00\n"
+                                                      "  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:10:00\n"),
+         "  03  start      900  length     1800  audio  pregap from 750", "    INDEX 02 00:02:00"},
+        {"hidden track", WriteHiddenTrackCue(dir.path(), "pattern"),
+         "  00  start        0  length     2250  audio  hidden, before track 1", "    INDEX 00 00:00:00"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString first = dir.filePath(QString("first%1").arg(n)), second = dir.filePath(QString("second%1").arg(n));
+        ++n;
+        QDir().mkpath(first);
+        QDir().mkpath(second);
+        const RipRun rip = Rip({"--image", c.cue, "--mode", "wav", "--out", first});
+        ASSERT_EQ(rip.exitCode, 0) << rip.err.toStdString();
+        const QStringList logs = QDir(first).entryList({"*.log"});
+        ASSERT_EQ(logs.size(), 1);
+        const QString base = logs[0].chopped(4);
+        const RipRun again = Rip({"--image", first + "/" + base + ".cue", "--mode", "wav", "--out", second});
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        const QStringList a = DiscLines(first + "/" + base + ".log"), b = DiscLines(second + "/" + base + ".log");
+        EXPECT_GT(a.size(), 8);
+        EXPECT_EQ(a, b);
+        QFile cueA(first + "/" + base + ".cue"), cueB(second + "/" + base + ".cue");
+        ASSERT_TRUE(cueA.open(QIODevice::ReadOnly) && cueB.open(QIODevice::ReadOnly));
+        const QByteArray textA = cueA.readAll();
+        EXPECT_EQ(textA, cueB.readAll());
+        EXPECT_TRUE(a.contains(c.logLine)) << a.join("\n").toStdString();
+        EXPECT_TRUE(textA.contains(QByteArray(c.cueLine) + "\r\n")) << textA.toStdString();
+    }
+}
+
+TEST_F(KalvoRipTest, LogAndCueNameTheFilesThatRemainAndNoMadeUpTitles)
+{
+    settings::WriteLogAndCue.Write(1);
+    const RipRun run = Rip({"--image", cue, "--mode", "wav-then-mp3-delete", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(OutFiles().filter(".wav"), QStringList());
+    QFile log(out + "/Unknown Title.log"), sheet(out + "/Unknown Title.cue");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly) && sheet.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll(), cueText = sheet.readAll();
+    EXPECT_TRUE(logText.contains("  File: KALVO01.mp3\n")) << logText.toStdString();
+    EXPECT_TRUE(cueText.contains("FILE \"KALVO03.mp3\" MP3\r\n")) << cueText.toStdString();
+    // "Unknown Artist", "Unknown Title" and "Title 01" are the program's, not the disc's
+    EXPECT_FALSE(cueText.contains("TITLE") || cueText.contains("PERFORMER")) << cueText.toStdString();
+}
+
+TEST_F(KalvoRipTest, AHiddenTrackBeforeTrack1IsTrack00)
+{
+    settings::WriteLogAndCue.Write(1);
+    WritePatternBin(dir.filePath("pattern.bin"), 2550);
+    const QString hidden = WriteHiddenTrackCue(dir.path(), "pattern");
+    const RipRun run = Rip({"--image", hidden, "--tracks", "all", "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("  00  00:00.00  00:30.00  audio  (hidden track before track 1)\n")) << run.out.toStdString();
+    EXPECT_EQ(OutFiles().filter(".wav"), (QStringList{"KALVO00.wav", "KALVO01.wav", "KALVO02.wav"}));
+    // the file holds the blocks in front of track 1, byte for byte
+    QFile bin(dir.filePath("pattern.bin"));
+    ASSERT_TRUE(bin.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(WavData(out + "/KALVO00.wav") == bin.read(2250 * 2352));
+    QFile log(out + "/Unknown Title.log"), sheet(out + "/Unknown Title.cue");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly) && sheet.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll(), cueText = sheet.readAll();
+    EXPECT_TRUE(logText.contains("Track 00\n  File: KALVO00.wav\n  Range: 0 to 2249 (2250 blocks)\n"
+                                 "  Possible reading errors: none\n  CRC-32: ")) << logText.toStdString();
+    EXPECT_TRUE(cueText.contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                                 "FILE \"KALVO01.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n")) << cueText.toStdString();
+
+    // --tracks 0 alone; a pregap of digital silence is no hidden track
+    const QString only = dir.filePath("only");
+    QDir().mkpath(only);
+    EXPECT_EQ(Rip({"--image", hidden, "--tracks", "0", "--mode", "wav", "--out", only}).exitCode, 0);
+    EXPECT_EQ(QDir(only).entryList(QDir::Files), QStringList{"KALVO00.wav"});
+    QFile silence(dir.filePath("silence.bin"));
+    ASSERT_TRUE(silence.open(QIODevice::WriteOnly) && silence.resize(2550 * 2352));
+    silence.close();
+    const QString silent = WriteHiddenTrackCue(dir.path(), "silence");
+    const QString quiet = dir.filePath("quiet");
+    QDir().mkpath(quiet);
+    const RipRun none = Rip({"--image", silent, "--tracks", "0", "--out", quiet});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains("the disc has no hidden track before track 1")) << none.err.toStdString();
+    settings::WriteLogAndCue.Write(0);
+    EXPECT_EQ(Rip({"--image", silent, "--tracks", "all", "--mode", "wav", "--out", quiet}).exitCode, 0);
+    EXPECT_EQ(QDir(quiet).entryList(QDir::Files), (QStringList{"KALVO01.wav", "KALVO02.wav"}));
 }

@@ -97,6 +97,31 @@ TEST(ErrorBoxes, FreshObjectAfterTimeOutShowsZeroSense)
               "ASC\t\t00\nASCQ\t\t00\n\n");
 }
 
+TEST(ErrorBoxes, HostStatusIsNamedAfterTheAspiStatus)
+{
+    const struct {
+        uint8_t haStat;
+        const char* line;   // nullptr: no line
+    } cases[] = {
+        {HASTAT_TIMEOUT, "Host-Status:\t09 - the drive did not answer within 5 s\n"},
+        {HASTAT_SEL_TO, "Host-Status:\t11 - the drive is not there (selection time-out)\n"},
+        {HASTAT_PHASE_ERR, "Host-Status:\t14 - the host adapter failed the command\n"},
+        {0x55, "Host-Status:\t55 - host adapter status not known to this program\n"},
+        {HASTAT_OK, nullptr},
+    };
+    for (const auto& c : cases) {
+        RecordedBoxes boxes;
+        AspiDevice device;
+        device.m_SRB.SRB_HaStat = c.haStat;
+        device.ShowAspiError(SS_ERR, "AspiDevice", "ReadTOC", "ExecSCSICmd");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        QString expected = FullText("04", "00", " 0", "00", "No Sense", "00", "00", "");
+        if (c.line)
+            expected.insert(expected.indexOf("Target-Status"), QString::fromLatin1(c.line));
+        EXPECT_EQ(boxes.Boxes()[0].text, expected) << int(c.haStat);
+    }
+}
+
 TEST(ErrorBoxes, ReportErrorTextAndResult)
 {
     RecordedBoxes boxes;

@@ -13,7 +13,7 @@
 #include "platform/Dialogs.h"
 #include "resources/DlgItem.h"
 #include "settings/Profile.h"
-#include "settings/PropOptions.h"
+#include "app/OptionsCommand.h"
 #include "settings/Property.h"
 #include "view/ViewFixture.h"
 

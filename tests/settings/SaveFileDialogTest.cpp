@@ -63,6 +63,7 @@ TEST_F(SaveFileDialogTest, OpensFromTheProfileWithTheListInOrder)
         {IDC_RADIO_SAVE_MP3, "Save as MP3"},
         {IDC_RADIO_SAVE_WAV_MP3, "Save as WAV, then encode MP3"},
         {IDC_RADIO_SAVE_WAV_MP3_DELETE, "Save as WAV, then encode MP3, then delete WAV"},
+        {IDC_RADIO_SAVE_FLAC, "Save as FLAC"},
     };
     for (const auto& r : radios) {
         ASSERT_NE(Radio(*d, r.id), nullptr) << r.id;
@@ -96,6 +97,7 @@ TEST_F(SaveFileDialogTest, StoredValuesChoicesAndTheUntouchedProfile)
         {1, 160, IDC_RADIO_SAVE_MP3, true, 5},
         {2, 320, IDC_RADIO_SAVE_WAV_MP3, true, 9},
         {3, 100, IDC_RADIO_SAVE_WAV_MP3_DELETE, true, -1},   // not in the list: nothing selected
+        {4, 160, IDC_RADIO_SAVE_FLAC, false, 5},             // FLAC takes no bit rate
         {9, 64, IDC_RADIO_SAVE_WAV, false, 0},               // a mode the program does not know: WAV
     };
     for (const Case& c : cases) {
@@ -176,6 +178,52 @@ TEST_F(SaveFileDialogTest, ChosenPathsAndFailures)
     d->selectFile(dir.filePath("KALVO02"));
     d->accept();
     EXPECT_EQ(d->result(), int(QDialog::Accepted));
+}
+
+// A name typed with its extension keeps it in the mode that writes such a
+// file; other names get ".wav", after which the MP3 modes name their MP3.
+TEST_F(SaveFileDialogTest, TypedExtensionsAndTheFilterFollowTheSaveMode)
+{
+    struct Case {
+        int radio;
+        const char* typed;
+        const char* path;
+    };
+    const Case cases[] = {
+        {IDC_RADIO_SAVE_MP3, "song.mp3", "song.mp3"},
+        {IDC_RADIO_SAVE_MP3, "song.MP3", "song.MP3"},
+        {IDC_RADIO_SAVE_MP3, "Vol. 2", "Vol. 2.wav"},   // its MP3 is "Vol. 2.mp3"
+        {IDC_RADIO_SAVE_MP3, "song.wav", "song.wav"},   // its MP3 is song.mp3
+        {IDC_RADIO_SAVE_WAV, "song.wav", "song.wav"},
+        {IDC_RADIO_SAVE_WAV, "song.mp3", "song.wav"},
+        {IDC_RADIO_SAVE_WAV, "Vol. 2", "Vol. 2.wav"},
+        {IDC_RADIO_SAVE_WAV_MP3, "song.mp3", "song.wav"},
+        {IDC_RADIO_SAVE_WAV_MP3_DELETE, "live.at.home", "live.at.home.wav"},
+        {IDC_RADIO_SAVE_FLAC, "song.flac", "song.flac"},
+        {IDC_RADIO_SAVE_WAV, "song.flac", "song.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto d = Make();
+        platform::ScopedModalHook hook([&](QDialog& dlg) {
+            Radio(*d, c.radio)->click();
+            static_cast<QFileDialog&>(dlg).selectFile(dir.filePath(c.typed));
+            return int(QDialog::Accepted);
+        });
+        ASSERT_EQ(d->DoModal(), platform::IDOK);
+        EXPECT_EQ(d->GetPathName(), dir.filePath(c.path));
+    }
+
+    // "Files of type" shows what the chosen mode writes.
+    settings::SaveMode.Write(1);
+    auto d = Make();
+    EXPECT_EQ(d->nameFilters(), QStringList{"MP3-file (*.mp3)"});
+    Radio(*d, IDC_RADIO_SAVE_WAV_MP3)->click();
+    EXPECT_EQ(d->nameFilters(), QStringList{"Wave-file (*.wav)"});
+    Radio(*d, IDC_RADIO_SAVE_MP3)->click();
+    EXPECT_EQ(d->nameFilters(), QStringList{"MP3-file (*.mp3)"});
+    Radio(*d, IDC_RADIO_SAVE_FLAC)->click();
+    EXPECT_EQ(d->nameFilters(), QStringList{"FLAC-file (*.flac)"});
 }
 
 TEST_F(SaveFileDialogTest, Picture)

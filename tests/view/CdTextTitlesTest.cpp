@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/EditCDInfoCommand.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "common/TitledCue.h"
 #include "discinfo/DiscInfo.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "aspi/aspi.h"
 #include "platform/Library.h"
 
 class FakeAspiLayer : public platform::LibraryLoader {
@@ -20,6 +21,9 @@ public:
     int loads = 0;
     int frees = 0;
     std::vector<std::string> messages;   // any: the optional GetASPI32Message is there
+    // The optional entry points of the virtual drives' images, when set.
+    PFN_GetASPI32DeviceImage deviceImage = nullptr;
+    PFN_LoadASPI32DiscImage loadDiscImage = nullptr;
 
     FakeAspiLayer() { s_current = this; }
     ~FakeAspiLayer() override { s_current = nullptr; }
@@ -39,6 +43,10 @@ public:
             return reinterpret_cast<void*>(&SendCommand);
         if (symbol == "GetASPI32Message" && !messages.empty())
             return reinterpret_cast<void*>(&Message);
+        if (symbol == "GetASPI32DeviceImage" && deviceImage)
+            return reinterpret_cast<void*>(deviceImage);
+        if (symbol == "LoadASPI32DiscImage" && loadDiscImage)
+            return reinterpret_cast<void*>(loadDiscImage);
         return nullptr;
     }
     bool Free(platform::HMODULE) override

@@ -380,6 +380,31 @@ TEST(Playback, EjectEndsThePlay)
     }
 }
 
+// The disc is out: its rows go, and nothing records or plays until the next
+// Read TOC; a refused eject leaves the list as it was.
+TEST(Playback, EjectEmptiesTheListAndTurnsTheControlsOff)
+{
+    PlayView p;
+    p.StartOn(DiscOf("aa", {0, 1500}, 3000));
+    CKalvoView& v = p.View();
+    ASSERT_TRUE(p.Enabled(IDC_BUTTON_RECORD));
+    ASSERT_EQ(v.LoadEjectSelectedDrive(false), 1);
+    EXPECT_EQ(p.List().topLevelItemCount(), 0);
+    EXPECT_EQ(p.Caption(), "Table Of Content");
+    for (int id : {IDC_BUTTON_RECORD, IDC_BUTTON_PLAY, IDC_BUTTON_NEXT, IDC_BUTTON_PREV, IDC_BUTTON_PLAY_START,
+                   IDC_BUTTON_PLAY_END, IDC_BUTTON_SELECT_ALL, IDC_SLIDER_POSITION, IDC_EDIT_START_MIN})
+        EXPECT_FALSE(p.Enabled(id)) << id;
+    const unsigned plays = p.Plays();
+    p.Key(IDC_BUTTON_PLAY);   // the key does nothing either
+    EXPECT_EQ(p.Plays(), plays);
+
+    // Loaded again and read: the list is back.
+    ASSERT_EQ(v.LoadEjectSelectedDrive(true), 1);
+    p.ReadToc();
+    EXPECT_EQ(p.List().topLevelItemCount(), 2);
+    EXPECT_TRUE(p.Enabled(IDC_BUTTON_RECORD));
+}
+
 TEST(Playback, LoopRestartsASingleTrackInTheSameMode)
 {
     PlayView p;

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QLineEdit>
 
+#include "app/EditCDInfoCommand.h"
 #include "devices/SelectCDROMDlg.h"
 #include "devices/resource_devices.h"
 #include "discinfo/EditCDInfoDlg.h"

@@ -16,6 +16,20 @@ void OnInterrupt(int) { g_RipInterrupted = 1; }
 constexpr int kBarWidth = 30;
 constexpr uint32_t kRedrawMs = 100;
 
+// "  encoding 3 (12.5 MB waiting) 41%": what the pool's workers hold.
+QByteArray EncodingText(const extraction::CEncoderPool* pool)
+{
+    if (!pool)
+        return QByteArray();
+    const extraction::CEncoderPool::Status s = pool->GetStatus();
+    if (s.Unfinished == 0)
+        return QByteArray();
+    const double share = s.Expected ? 100.0 * static_cast<double>(s.Encoded) / static_cast<double>(s.Expected) : 0.0;
+    return QByteArray("  encoding ") + QByteArray::number(s.Unfinished) + " (" +
+           QByteArray::number(static_cast<double>(s.Waiting + s.Spilled) / (1 << 20), 'f', 1) + " MB waiting) " +
+           QByteArray::number(share, 'f', 0) + "%";
+}
+
 } // namespace
 
 void InstallInterruptHandler()
@@ -85,8 +99,18 @@ void CConsoleProgress::Draw()
     for (int i = 0; i < kBarWidth; ++i)
         bar[i] = i < filled ? '#' : '.';
     bar[kBarWidth] = '\0';
-    std::fprintf(stderr, "\r\033[KTrack %02i [%s] %6.2f%%  %7.1f KB/s (%4.1fx)", m_track, bar, fraction * 100.0,
-                 static_cast<double>(m_speed), static_cast<double>(m_speed) / 150.0);
+    std::fprintf(stderr, "\r\033[KTrack %02i [%s] %6.2f%%  %7.1f KB/s (%4.1fx)%s", m_track, bar, fraction * 100.0,
+                 static_cast<double>(m_speed), static_cast<double>(m_speed) / 150.0, EncodingText(m_pool).constData());
+    std::fflush(stderr);
+    m_drawn = true;
+}
+
+void CConsoleProgress::DrawEncoding(bool terminal)
+{
+    const QByteArray text = EncodingText(m_pool);
+    if (!terminal || text.isEmpty())
+        return;
+    std::fprintf(stderr, "\r\033[KRead.%s", text.constData());
     std::fflush(stderr);
     m_drawn = true;
 }

@@ -2,6 +2,7 @@
 // What the recording shows on a console: a progress bar with speed on a
 // terminal (nothing between the track lines otherwise), the trace lines
 // with --verbose, message boxes as remembered lines, and Ctrl+C as Cancel All.
+#include "extraction/EncoderPool.h"
 #include "extraction/TrackExtractor.h"
 #include "output/Mp3Progress.h"
 #include "platform/MessageBox.h"
@@ -20,6 +21,10 @@ class CConsoleProgress : public extraction::IRecordProgress {
 public:
     void Begin(int track, uint32_t total, bool terminal, bool verbose);
     void End();
+    // The encoders' share of the bar, while a pool encodes.
+    void SetEncoderPool(const extraction::CEncoderPool* pool) { m_pool = pool; }
+    // The bar of the encoders alone, once the reading is over.
+    void DrawEncoding(bool terminal);
 
     void SetStatusText(const QString& text) override;
     void SetTargetText(const QString&) override {}
@@ -46,6 +51,7 @@ private:
     double m_elapsed = 0;
     float m_speed = 0;
     QString m_percent;
+    const extraction::CEncoderPool* m_pool = nullptr;
 };
 
 class CConsoleWindows : public extraction::IRecordWindows, public output::IMp3Progress {
@@ -56,6 +62,9 @@ public:
     void DestroyProgress(extraction::IRecordProgress* progress) override;
     void BeginConversion(CMp3Encoder& encoder) override;
     void EndConversion(CMp3Encoder& encoder) override;
+    void SetEncoderPool(const extraction::CEncoderPool* pool) { m_progress.SetEncoderPool(pool); }
+    void DrawEncoding() { m_progress.DrawEncoding(m_terminal); }
+    void EndEncoding() { m_progress.End(); }
 
     // The conversion's display: a bar on a terminal.
     void ShowInput(const QString&) override {}

@@ -1,5 +1,8 @@
 #include "RipOptions.h"
 
+#include "extraction/ReadMethod.h"
+#include "extraction/ReadOffset.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -7,21 +10,32 @@
 const char* const kRipUsage =
     "Usage: kalvo-rip --list\n"
     "       kalvo-rip [--drive D | --image FILE.cue] [--tracks 1,3-5 | all]\n"
-    "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete] [--bitrate N]\n"
+    "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete|flac] [--bitrate N]\n"
+    "                 [--read burst|secure|test-and-copy] [--offset N]\n"
     "                 [--out FOLDER] [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
     "\n"
-    "Records audio tracks of a CD to WAV or MP3 files, as KALVO's Record command does.\n"
+    "Records audio tracks of a CD to WAV, MP3 or FLAC files, as KALVO's Record command does.\n"
     "\n"
     "  --list            show the CD-ROM drives with their letters, read modes and discs\n"
+    "                    (a virtual drive with the image it holds)\n"
     "  --drive D         record from drive D (default: the first CD-ROM drive)\n"
     "  --image FILE.cue  record from a disc image through a virtual drive (this run only)\n"
-    "  --tracks LIST     the tracks to record: numbers and ranges (1,3-5) or all (default)\n"
-    "  --mode MODE       wav, mp3 (encoded while reading), wav-then-mp3, or\n"
-    "                    wav-then-mp3-delete (default: the Options' save mode)\n"
+    "  --tracks LIST     the tracks to record: numbers and ranges (1,3-5) or all (default);\n"
+    "                    0 is a hidden track before track 1 (all includes it)\n"
+    "  --mode MODE       wav, mp3 (encoded while reading), wav-then-mp3,\n"
+    "                    wav-then-mp3-delete, or flac (encoded while reading, at\n"
+    "                    the Options' FLAC level, FlacLevel=0-8, default 5)\n"
+    "                    (default: the Options' save mode)\n"
     "  --bitrate N       MP3 bit rate in kbit/s: 64 80 96 112 128 160 192 224 256 320\n"
     "                    (default: the Options' bit rate)\n"
     "  --out FOLDER      where the files go (default: the Options' save path)\n"
+    "  --read METHOD     burst (each block once), secure (every sample read until\n"
+    "                    it proves itself, C2 error pointers where the drive has\n"
+    "                    them) or test-and-copy (the track twice, CRCs compared)\n"
+    "                    (default: the Options' read method)\n"
+    "  --offset N        the drive's read offset in samples, -5880 to 5880, for\n"
+    "                    this run (default: the drive's setting, ReadOffset)\n"
     "  --verify LOG      read the tracks of a rip log again and compare their\n"
     "                    checksums: each track \"same\" or \"differs\" (with the\n"
     "                    blocks that differ, found against the WAV files)\n"
@@ -31,14 +45,21 @@ const char* const kRipUsage =
     "The drive's read mode, the file names (title, numbered default name or the\n"
     "compiled pattern), silence trimming and the read settings come from KALVO's\n"
     "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini.\n"
-    "Several tracks leave \"<disc title>.log\" (drive, settings, TOC, reading\n"
-    "errors, CRC-32 and AccurateRip checksums) and \"<disc title>.cue\" beside\n"
-    "the files, unless the Options turn it off (WriteLogAndCue=0).\n"
+    "Several tracks, or every audio track, leave \"<disc title>.log\" (drive,\n"
+    "settings, TOC, reading errors, CRC-32 and AccurateRip checksums) and\n"
+    "\"<disc title>.cue\" beside the files, unless the Options turn it off\n"
+    "(WriteLogAndCue=0). Titles that repeat get \" (2)\", \" (3)\" in their names.\n"
+    "In the mp3 and flac modes, several tracks are encoded on worker threads,\n"
+    "one per core this process may use (EncoderThreads=N sets another count),\n"
+    "while the drive reads the next tracks; MP3 and FLAC files get ReplayGain\n"
+    "tags of the track and the album (WriteReplayGain=0 turns them off).\n"
     "Existing files are never overwritten. The table of contents is printed first;\n"
     "a terminal shows a progress bar, a pipe gets one line per track.\n"
     "Exit status: 0 when every asked track was written, 1 on a failure (nothing\n"
-    "half-written is left), 2 for a usage error; with --verify 0 when every\n"
-    "track is the same, 1 otherwise.\n";
+    "half-written is left), 2 for a usage error, 3 when every asked track was\n"
+    "written but secure reading left suspicious positions (the log and the\n"
+    "track lines name them); with --verify 0 when every track is the same,\n"
+    "1 otherwise.\n";
 
 namespace {
 
@@ -46,7 +67,7 @@ struct ModeName {
     const char* name;
     int mode;
 };
-const ModeName kModes[] = {{"wav", 0}, {"mp3", 1}, {"wav-then-mp3", 2}, {"wav-then-mp3-delete", 3}};
+const ModeName kModes[] = {{"wav", 0}, {"mp3", 1}, {"wav-then-mp3", 2}, {"wav-then-mp3-delete", 3}, {"flac", 4}};
 const int kBitrates[] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 
 } // namespace
@@ -69,7 +90,7 @@ QString ParseTrackList(const QString& text, RipOptions& options)
         bool ok1 = false, ok2 = false;
         const int from = ends[0].toInt(&ok1);
         const int to = ends.size() == 2 ? ends[1].toInt(&ok2) : (ok2 = true, from);
-        if (!ok1 || !ok2 || from < 1 || to < from || to > 99)
+        if (!ok1 || !ok2 || from < 0 || to < from || to > 99)
             return bad;
         for (int t = from; t <= to; ++t)
             if (std::find(options.tracks.begin(), options.tracks.end(), t) == options.tracks.end())
@@ -115,13 +136,13 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
                 return error;
         } else if (arg == "--mode") {
             if (!value(v))
-                return "--mode needs wav, mp3, wav-then-mp3 or wav-then-mp3-delete";
+                return "--mode needs wav, mp3, wav-then-mp3, wav-then-mp3-delete or flac";
             options.mode = -1;
             for (const ModeName& m : kModes)
                 if (v == QLatin1String(m.name))
                     options.mode = m.mode;
             if (options.mode < 0)
-                return QStringLiteral("--mode: \"%1\" is not wav, mp3, wav-then-mp3 or wav-then-mp3-delete").arg(v);
+                return QStringLiteral("--mode: \"%1\" is not wav, mp3, wav-then-mp3, wav-then-mp3-delete or flac").arg(v);
         } else if (arg == "--bitrate") {
             if (!value(v))
                 return "--bitrate needs a number";
@@ -133,6 +154,24 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             if (!value(v) || v.isEmpty())
                 return "--verify needs a rip log";
             options.verify = v;
+        } else if (arg == "--read") {
+            const QString names = QStringLiteral("burst, secure or test-and-copy");
+            if (!value(v))
+                return "--read needs " + names;
+            extraction::ReadMethod method;
+            if (!extraction::ParseReadMethod(v.toUtf8().constData(), &method))
+                return QStringLiteral("--read: \"%1\" is not %2").arg(v, names);
+            options.readMethod = static_cast<int>(method);
+        } else if (arg == "--offset") {
+            if (!value(v))
+                return "--offset needs a number of samples";
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || !extraction::ValidReadOffset(n))
+                return QStringLiteral("--offset: \"%1\" is not a number of samples from %2 to %3")
+                    .arg(v).arg(-extraction::kMaxReadOffset).arg(extraction::kMaxReadOffset);
+            options.offsetGiven = true;
+            options.offset = n;
         } else if (arg == "--out") {
             if (!value(v) || v.isEmpty())
                 return "--out needs a folder";

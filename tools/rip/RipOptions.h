@@ -10,11 +10,14 @@ struct RipOptions {
     char drive = 0;              // 0: the first CD-ROM
     QString image;               // a .cue sheet: a virtual drive over it for this run
     bool allTracks = true;
-    std::vector<int> tracks;     // 1-based, in the order given, without repeats
+    std::vector<int> tracks;     // 1-based (0: the hidden track), in the order given, without repeats
     int mode = -1;               // -1: the profile's "SaveMode"
     int bitrate = 0;             // 0: the profile's "MP3Bitrate"
     QString out;                 // empty: the profile's "DefaultSavePath"
     QString verify;              // a rip log: read its tracks again and compare
+    int readMethod = -1;         // -1: the profile's "ReadMethod"; else extraction::ReadMethod
+    bool offsetGiven = false;    // --offset: the drive's read offset for this run
+    int offset = 0;              // samples
 };
 
 // Empty on success, else the one line that says what is wrong.

@@ -5,14 +5,22 @@
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "devices/BusScan.h"
+#include "devices/DriveImage.h"
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
+#include "extraction/AlbumGain.h"
+#include "extraction/FileHash.h"
 #include "extraction/OutputFolder.h"
+#include "extraction/EncoderPool.h"
+#include "extraction/ReadLog.h"
+#include "extraction/HiddenTrack.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
 #include "naming/FileNames.h"
+#include "naming/RepeatedNames.h"
+#include "output/FlacEncoder.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
 #include "platform/OutputFile.h"
@@ -26,9 +34,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -46,7 +54,13 @@ const ResultText kResultTexts[] = {
     {extraction::kRecordMp3InitFailed, "can't start the MP3 encoder"},
     {extraction::kRecordMp3EncodeFailed, "MP3 encoding failed"},
     {extraction::kRecordMp3CloseFailed, "can't close the MP3 file"},
+    {extraction::kRecordFlacInitFailed, "can't start the FLAC encoder"},
+    {extraction::kRecordFlacEncodeFailed, "FLAC encoding failed"},
+    {extraction::kRecordFlacCloseFailed, "can't close the FLAC file"},
 };
+
+// Every asked track was written, but secure reading could not prove all of it.
+constexpr int kExitSuspicious = 3;
 
 QString ReadModeName(const CdRomDevice& d)
 {
@@ -134,9 +148,12 @@ int CRip::List()
         if (toc.IsValid())
             m_Device.ReadCdText(d, text);
         m_Boxes.TakeLast();
-        std::printf("%c:  %s %s %s  (%u:%u:%u)  read mode %s  disc: %s\n", d.m_DriveLetter,
+        // A virtual drive names its image: several look alike otherwise.
+        const QString image = DriveImage(aspi::GetDeviceImage, d.m_HA, d.m_Target, d.m_LUN);
+        std::printf("%c:  %s %s %s  (%u:%u:%u)%s  read mode %s  disc: %s\n", d.m_DriveLetter,
                     Shown(d.m_VendorID.trimmed()).constData(), Shown(d.m_ProductID.trimmed()).constData(),
                     Shown(d.m_ProductVer.trimmed()).constData(), d.m_HA, d.m_Target, d.m_LUN,
+                    image.isEmpty() ? "" : ("  image: " + Shown(image)).constData(),
                     Shown(ReadModeName(d)).constData(), Shown(disc).constData());
         PrintCdText(text, toc);
     }
@@ -180,7 +197,8 @@ void CRip::PrintToc() const
     std::printf("Disc: %s / %s\n", Shown(m_Toc.Artist).constData(), Shown(m_Toc.Title).constData());
     for (int i = 0; i < m_Toc.TrackCount(); ++i) {
         const TOCEntry& e = m_Toc.Entries[i];
-        std::printf("  %02i  %s  %s  %s  %s\n", i + 1, MSF::FromFrames(e.Start.GetFrames() - kLbaOffset).FormatString().toUtf8().constData(),
+        std::printf("  %02i  %s  %s  %s  %s\n", i + 1,
+                    MSF::FromFrames(static_cast<int32_t>(extraction::TrackLba(m_Toc, i))).FormatString().toUtf8().constData(),
                     e.Length.FormatString().toUtf8().constData(), e.Audio ? "audio" : "data ",
                     Shown(e.Title).constData());
     }
@@ -190,15 +208,29 @@ void CRip::PrintToc() const
 int CRip::RecordTracks(const CdRomDevice& dev)
 {
     std::vector<int> tracks = m_Options.tracks;
+    const bool hiddenAsked = m_Options.allTracks || std::find(tracks.begin(), tracks.end(), 0) != tracks.end();
+    const uint32_t hidden = hiddenAsked ? extraction::FindHiddenTrack(m_Device, dev, m_Toc) : 0;
+    m_Boxes.TakeLast();
     if (m_Options.allTracks) {
         tracks.clear();
+        if (hidden)
+            tracks.push_back(0);
         for (int i = 0; i < m_Toc.TrackCount(); ++i)
             if (m_Toc.Entries[i].Audio)
                 tracks.push_back(i + 1);
         if (tracks.empty())
             return Fail("the disc has no audio tracks");
     }
+    if (hidden && std::find(tracks.begin(), tracks.end(), 0) != tracks.end()) {
+        std::printf("  00  00:00.00  %s  audio  (hidden track before track 1)\n",
+                    MSF::FromFrames(static_cast<int32_t>(hidden)).FormatString().toUtf8().constData());
+        std::fflush(stdout);
+    }
     for (int t : tracks) {
+        if (t == 0 && !hidden)
+            return Fail("the disc has no hidden track before track 1");
+        if (t == 0)
+            continue;
         if (t > m_Toc.TrackCount())
             return Fail(QStringLiteral("there is no track %1 (the disc has %2)").arg(t).arg(m_Toc.TrackCount()));
         if (!m_Toc.Entries[t - 1].Audio)
@@ -216,18 +248,49 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     if (::access(folder.toUtf8().constData(), W_OK) != 0)
         return Fail(QStringLiteral("can't write into %1").arg(folder));
 
-    CConsoleTrace always(true);   // what an interrupted run left is said even without --verbose
-    extraction::RemoveLeftovers(folder, &always);
-
-    const int mode = m_Options.mode >= 0 ? m_Options.mode : std::clamp(settings::SaveMode.Read(), 0, 3);
+    const int mode = m_Options.mode >= 0 ? m_Options.mode : std::clamp(settings::SaveMode.Read(), 0, settings::kSaveModeFlac);
     const int bitrate = m_Options.bitrate > 0 ? m_Options.bitrate : settings::MP3Bitrate.Read();
     const int namingMode = settings::FilenameMode.Read();
     const QString defaultName = settings::DefaultSaveName.Read();
     const bool startDrive = settings::StartDrive.Read() != 0;
+    const bool encoded = extraction::EncodedWhileRead(mode);
 
-    // Several tracks: the rip log and the cue sheet, which never replace a file either.
+    // Every file's name before the first read: a repeated one is numbered,
+    // and none replaces a file that is there.
+    std::vector<QString> names;
+    for (int t : tracks)
+        names.push_back(naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
+    naming::NumberRepeatedNames(names);
+    CConsoleTrace always(true);   // what an interrupted run left is said even without --verbose
+    extraction::RemoveLeftovers(folder, &always);
+    std::vector<QString> paths;
+    std::vector<TrackPlan> plans;   // what an interrupted run into this folder left whole is kept
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const QString path = naming::BuildTrackPath(folder, names[i]);
+        if (path.isEmpty())
+            return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(tracks[i]));
+        if (mode == extraction::SaveFlac) {
+            const QString flac = output::CFlacEncoder::FlacPathFor(path);
+            if (platform::CheckOutputName(QFile::encodeName(flac).toStdString()) != 0)
+                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(flac));
+            plans.push_back(TrackPlan());
+        } else {
+            plans.push_back(PlanTrack(m_Device, dev, m_Toc, tracks[i], mode, path, CMp3Encoder::Mp3PathFor(path)));
+            m_Boxes.TakeLast();
+            if (plans.back().Step == TrackStep::Refuse)
+                return Fail(plans.back().Refusal);
+        }
+        paths.push_back(path);
+    }
+
+    // Several tracks, or every audio track of the disc: the rip log and the
+    // cue sheet, which never replace a file either.
+    bool everyAudioTrack = true;
+    for (int i = 0; i < m_Toc.TrackCount(); ++i)
+        if (m_Toc.Entries[i].Audio && std::find(tracks.begin(), tracks.end(), i + 1) == tracks.end())
+            everyAudioTrack = false;
     std::unique_ptr<extraction::CRipLog> log;
-    if (tracks.size() > 1 && settings::WriteLogAndCue.Read() != 0) {
+    if ((tracks.size() > 1 || everyAudioTrack) && settings::WriteLogAndCue.Read() != 0) {
         QString existing;
         log = extraction::CRipLog::Begin(m_Device, dev, m_Toc, QStringLiteral("kalvo-rip"), static_cast<uint8_t>(mode),
                                          folder, defaultName, &existing);
@@ -238,13 +301,15 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     }
     int tracksWritten = 0;
     int keptWhole = 0;   // of them, left whole by an interrupted run
-    QStringList kept;    // tracks an interrupted run left whole, for the line that says so
+    QStringList kept;    // for the line that says so
     auto sayKept = [&] {
         if (!kept.isEmpty())
             std::printf("Went on with an interrupted rip: %s kept from it%s\n",
                         qPrintable((kept.size() == 1 ? QStringLiteral("track ") : QStringLiteral("tracks ")) + kept.join(", ")),
                         keptWhole == tracksWritten ? "" : ", the rest recorded now");
     };
+    // The reports go into the log in the order of the tracks, whenever their encoding ends.
+    std::map<int, extraction::TrackReport> reports;
     auto endLog = [&] {
         const bool nothingNew = keptWhole > 0 && keptWhole == tracksWritten;
         sayKept();
@@ -256,6 +321,9 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             std::fflush(stdout);
             return 0;
         }
+        for (int t : tracks)
+            if (reports.count(t))
+                log->TrackDone(reports[t]);
         QString why;
         if (log->EndDisc(&why) != 0)
             return Fail(why);
@@ -264,35 +332,90 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         std::fflush(stdout);
         return 0;
     };
+    auto resultText = [](int result) {
+        QString text = QStringLiteral("failed");
+        for (const ResultText& r : kResultTexts)
+            if (r.result == result)
+                text = r.text;
+        return text;
+    };
 
     extraction::CTrackExtractor extractor(m_Device, dev, m_Toc, settings::EnableRetryRead.Read() != 0, m_Windows,
                                           &m_Trace, nullptr);
     extractor.SetReplaceFiles(false);
-    bool first = true;
-    for (int t : tracks) {
-        const QString path = naming::BuildTrackPath(folder, naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
-        if (path.isEmpty())
-            return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(t));
-        const QString mp3 = CMp3Encoder::Mp3PathFor(path);
-        // What an interrupted run into this folder left whole is kept.
-        const TrackPlan plan = PlanTrack(m_Device, dev, m_Toc, t, mode, path, mp3);
-        m_Boxes.TakeLast();
-        if (plan.Step == TrackStep::Refuse) {
-            if (log && tracksWritten > 0) {   // the log of the tracks done says this one is missing
-                extraction::TrackReport missing;
-                missing.Track = static_cast<uint8_t>(t);
-                missing.Path = mode == extraction::SaveMp3 || mode == extraction::SaveWavThenMp3DeleteWav ? mp3 : path;
-                missing.FirstLba = extraction::TrackLba(m_Toc, t - 1);
-                missing.Blocks = static_cast<uint32_t>(m_Toc.Entries[t - 1].Length.GetFrames());
-                missing.WholeTrack = true;
-                log->TrackDone(missing);
-                endLog();
+    extraction::ReadOptions reading = extractor.GetReadOptions();
+    if (m_Options.readMethod >= 0)
+        reading.Method = static_cast<extraction::ReadMethod>(m_Options.readMethod);
+    if (m_Options.offsetGiven) {
+        reading.Offset = m_Options.offset;
+        reading.OffsetFromRun = true;
+        reading.StoredOffsetBad = false;
+    }
+    extractor.SetReadOptions(reading);
+    if (log)
+        log->SetReadOptions(reading);
+    // Several tracks to MP3 or FLAC: the encoders work on every core while the drive reads on.
+    std::unique_ptr<extraction::CEncoderPool> pool;
+    if (encoded && tracks.size() > 1)
+        pool = std::make_unique<extraction::CEncoderPool>(extraction::EncoderWorkers(settings::EncoderThreads.Read()));
+    extraction::CAlbumGain album;
+    if (tracks.size() > 1)
+        extractor.SetAlbumGain(&album);
+    extractor.SetEncoderPool(pool.get());
+    m_Windows.SetEncoderPool(pool.get());
+
+    struct Pending {
+        int track;
+        int readErrors;
+    };
+    std::map<int, Pending> pending;   // by pool job
+    QString failure;                  // the first track that failed, and why
+    size_t suspicious = 0;   // positions secure reading could not prove
+    auto written = [&](int t, const QString& file, int readErrors, const extraction::TrackReport& report) {
+        ++tracksWritten;
+        const size_t doubtful = report.Read.Suspicious.size();
+        suspicious += doubtful;
+        QString notes;
+        if (readErrors > 0)
+            notes += QStringLiteral(" (%1 possible reading errors)").arg(readErrors);
+        if (doubtful > 0)
+            notes += QStringLiteral(" (%1)").arg(extraction::CopyVerdict(report));
+        std::printf("Track %02i -> %s%s\n", t, Shown(file).constData(), Shown(notes).constData());
+        for (size_t i = 0; i < doubtful && i < 10; ++i)
+            std::printf("  suspicious position %s\n", extraction::SuspiciousText(report, i).toUtf8().constData());
+        std::fflush(stdout);
+    };
+    auto collect = [&] {
+        for (extraction::CEncoderPool::Result& r : pool->TakeFinished()) {
+            const Pending p = pending[r.Id];
+            pending.erase(r.Id);
+            if (r.Status == 1) {   // the log vouches for the file as it lies there
+                extraction::FileHash hash;
+                r.Report.HasFileHash = extraction::HashFile(r.Report.Path, hash) == extraction::HashResult::Ok;
+                r.Report.FileSha256 = hash.Sha256;
+                r.Report.FileSize = hash.Size;
             }
-            return Fail(plan.Refusal);
+            reports[p.track] = r.Report;
+            if (!r.Job->TagProblem().isEmpty())
+                platform::TraceTo(&m_Trace, "%s", r.Job->TagProblem().toUtf8().constData());
+            if (r.Status == 1) {
+                album.Add(r.Job->Path(), r.Job->TakeMeter());
+                written(p.track, r.Job->Path(), p.readErrors, r.Report);
+            } else if (failure.isEmpty()) {
+                const QString why = r.Job->ErrorText().isEmpty() ? resultText(r.Status) : r.Job->ErrorText();
+                failure = QStringLiteral("track %1: %2").arg(p.track).arg(why);
+            }
         }
+    };
+
+    bool first = true;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const int t = tracks[i];
+        const QString& path = paths[i];
+        const QString mp3 = CMp3Encoder::Mp3PathFor(path);
+        const TrackPlan& plan = plans[i];
         if (plan.Step == TrackStep::Kept) {
-            if (log)
-                log->TrackDone(plan.Report);
+            reports[t] = plan.Report;
             kept << QStringLiteral("%1").arg(t, 2, 10, QLatin1Char('0'));
             ++tracksWritten;
             ++keptWhole;
@@ -301,9 +424,9 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             continue;
         }
 
-        const bool wait = startDrive && (first || mode >= extraction::SaveWavThenMp3);
+        const bool wait = startDrive && (first || mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav);
         first = false;
-        const MSF end = m_Toc.Entries[t - 1].Length;
+        const MSF end = t ? m_Toc.Entries[t - 1].Length : MSF::FromFrames(static_cast<int32_t>(hidden));
         int result = 0;
         if (plan.Step == TrackStep::Convert) {
             kept << QStringLiteral("%1 (its MP3 made now)").arg(t, 2, 10, QLatin1Char('0'));
@@ -313,33 +436,59 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t), static_cast<uint8_t>(mode),
                                            wait, static_cast<uint16_t>(bitrate), output::Mp3TagsFor(m_Toc, t - 1));
         }
-        if (log)
-            log->TrackDone(extractor.LastReport());
+        if (pool && extractor.LastPoolJob() != 0 && result >= 0) {
+            pending[extractor.LastPoolJob()] = {t, result};
+            collect();
+            continue;
+        }
+        reports[t] = extractor.LastReport();
         if (result < 0) {
-            // A log of a rip that wrote nothing would only stand in the way of the next try.
-            if (tracksWritten > 0)
-                endLog();
-            QString text = QStringLiteral("failed");
-            for (const ResultText& r : kResultTexts)
-                if (r.result == result)
-                    text = r.text;
+            QString why = resultText(result);
             if (!extractor.LastReport().Error.isEmpty())
-                text += QStringLiteral(": ") + extractor.LastReport().Error;
-            return Fail(QStringLiteral("track %1: %2").arg(t).arg(LastBox(text)));
+                why += QStringLiteral(": ") + extractor.LastReport().Error;
+            failure = QStringLiteral("track %1: %2").arg(t).arg(LastBox(why));
+            break;
         }
-        if (mode >= extraction::SaveWavThenMp3 && !QFileInfo::exists(mp3)) {
-            endLog();   // the WAV file stands
-            return Fail(QStringLiteral("track %1: %2").arg(t).arg(LastBox("the WAV to MP3 conversion failed")));
+        if ((mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav) && !QFileInfo::exists(mp3)) {
+            ++tracksWritten;   // the WAV file stands
+            failure = QStringLiteral("track %1: %2").arg(t).arg(LastBox("the WAV to MP3 conversion failed"));
+            break;
         }
-        const QString written = mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : mp3;
-        ++tracksWritten;
-        std::printf("Track %02i -> %s%s\n", t, Shown(written).constData(),
-                    result > 0 ? qPrintable(QStringLiteral(" (%1 possible reading errors)").arg(result)) : "");
-        if (mode == extraction::SaveWavThenMp3)
+        written(t, mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : extractor.LastReport().Path,
+                result, extractor.LastReport());
+        if (mode == extraction::SaveWavThenMp3) {
             std::printf("Track %02i -> %s\n", t, Shown(mp3).constData());
-        std::fflush(stdout);
+            std::fflush(stdout);
+        }
     }
-    return endLog();
+
+    if (pool) {
+        // Cancel All (Ctrl+C) stops the encoders too: what they held is removed.
+        if (g_RipInterrupted)
+            pool->CancelAll();
+        while (!pool->Wait(100)) {
+            if (g_RipInterrupted)
+                pool->CancelAll();
+            m_Windows.DrawEncoding();
+            collect();
+        }
+        collect();
+        m_Windows.EndEncoding();
+        if (g_RipInterrupted && failure.isEmpty())
+            failure = resultText(extraction::kRecordCancelAll);
+    }
+    if (failure.isEmpty() && album.Tracks() > 1)
+        for (const QString& f : album.Write())
+            platform::TraceTo(&m_Trace, "Can't write the album's ReplayGain into %s", f.toUtf8().constData());
+    if (failure.isEmpty()) {
+        if (const int r = endLog())
+            return r;
+        return suspicious > 0 ? kExitSuspicious : 0;
+    }
+    // A log of a rip that wrote nothing would only stand in the way of the next try.
+    if (tracksWritten > 0)
+        endLog();
+    return Fail(failure);
 }
 
 int CRip::Verify(const CdRomDevice& dev)

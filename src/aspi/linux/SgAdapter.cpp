@@ -8,6 +8,10 @@
 #include <map>
 #include <scsi/sg.h>
 
+#include "aspi/linux/HostErrors.h"
+#include "aspi/scsi_opcodes.h"
+#include "platform/Clock.h"
+
 namespace aspi {
 
 namespace {
@@ -53,7 +57,20 @@ void PutText(uint8_t* p, const std::string& text, size_t width)
 CSgAdapter::CSgAdapter(std::shared_ptr<ILinuxSystem> sys, std::string identifier, std::vector<CSgDevice> devices)
     : m_Sys(std::move(sys)), m_Identifier(std::move(identifier)), m_Devices(std::move(devices))
 {
+    for (CSgDevice& d : m_Devices)
+        if (d.m_Fd >= 0)
+            d.m_Player = std::make_shared<CDigitalPlayer>([this, &d](const std::vector<uint8_t>& cdb, uint32_t dataIn) {
+                Job job;
+                job.m_Device = &d;
+                job.m_Fd = d.m_Fd;
+                std::copy(cdb.begin(), cdb.end(), job.m_Cdb);
+                job.m_CdbLen = static_cast<uint8_t>(cdb.size());
+                job.m_Direction = dataIn ? SG_DXFER_FROM_DEV : SG_DXFER_NONE;
+                job.m_Buffer.assign(dataIn, 0);
+                return Transfer(job);
+            });
     m_Worker = std::thread([this] { Run(); });
+    m_Watchdog = std::thread([this] { Watch(); });
 }
 
 CSgAdapter::~CSgAdapter()
@@ -63,7 +80,10 @@ CSgAdapter::~CSgAdapter()
         m_Stop = true;
     }
     m_Cv.notify_all();
+    m_Watchdog.join();
     m_Worker.join();   // a request under way ends with the kernel's time-out
+    for (CSgDevice& d : m_Devices)
+        d.m_Player.reset();   // its sound thread reads through this adapter
     for (CSgDevice& d : m_Devices)
         if (d.m_Fd >= 0)
             m_Sys->Close(d.m_Fd);
@@ -106,7 +126,7 @@ uint32_t CSgAdapter::Execute(SRB_ExecSCSICmd* srb)
             std::vector<uint8_t> d(36, 0);
             d[0] = DTYPE_CDROM;
             d[1] = 0x80;
-            d[2] = dev->m_AnsiVersion;
+            d[2] = SpeaksAtapi(dev->m_Transport) ? 0 : dev->m_AnsiVersion;
             d[3] = 0x02;
             d[4] = 31;
             PutText(&d[8], dev->m_Vendor, 8);
@@ -124,6 +144,7 @@ uint32_t CSgAdapter::Execute(SRB_ExecSCSICmd* srb)
 
     Job job;
     job.m_Srb = srb;
+    job.m_Device = dev;
     job.m_Fd = dev->m_Fd;
     std::memcpy(job.m_Cdb, srb->CDBByte, srb->SRB_CDBLen);
     job.m_CdbLen = srb->SRB_CDBLen;
@@ -142,6 +163,8 @@ uint32_t CSgAdapter::Execute(SRB_ExecSCSICmd* srb)
     job.m_Ticket = CPendingRequests::Instance().Register(srb);
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Deadlines[job.m_Ticket] = {platform::GetTickCount(), srb};
+        ++m_DeadlineChanges;
         m_Jobs.push_back(std::move(job));
     }
     m_Cv.notify_all();
@@ -159,12 +182,66 @@ void CSgAdapter::Run()
                 return;
             job = std::move(m_Jobs.front());
             m_Jobs.pop_front();
+            job.m_Digital = job.m_Device->m_DigitalPlayback && job.m_Device->m_Player;
         }
-        const CResult result = Transfer(job);
+        // A request that ran out of time (or was aborted) while it waited
+        // behind a hung one is not sent any more.
+        CResult result;
+        const uint32_t dataIn = job.m_Direction == SG_DXFER_FROM_DEV ? static_cast<uint32_t>(job.m_Buffer.size()) : 0;
+        if (CPendingRequests::Instance().IsLive(job.m_Ticket)
+            && !(job.m_Digital && job.m_Device->m_Player->Handle(job.m_Cdb, job.m_CdbLen, dataIn, &result)))
+            result = Transfer(job);
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Deadlines.erase(job.m_Ticket);
+            ++m_DeadlineChanges;
+        }
+        m_Cv.notify_all();
         SRB_ExecSCSICmd* srb = job.m_Srb;
-        // an aborted request is no longer registered: nothing is written
+        // an aborted or timed-out request is no longer registered: nothing is written
         CPendingRequests::Instance().Complete(job.m_Ticket, [srb, &result] { WriteResult(srb, result); });
     }
+}
+
+void CSgAdapter::Watch()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (!m_Stop) {
+        if (m_Deadlines.empty()) {
+            m_Cv.wait(lock, [this] { return m_Stop || !m_Deadlines.empty(); });
+            continue;
+        }
+        const uint32_t now = platform::GetTickCount();
+        uint32_t wait = kAnswerMs;
+        for (auto it = m_Deadlines.begin(); it != m_Deadlines.end();) {
+            const uint32_t elapsed = now - it->second.m_Sent;
+            if (elapsed < kAnswerMs) {
+                wait = std::min(wait, kAnswerMs - elapsed);
+                ++it;
+                continue;
+            }
+            CResult late;
+            late.m_Status = SS_ERR;
+            late.m_HaStat = HASTAT_TIMEOUT;
+            SRB_ExecSCSICmd* srb = it->second.m_Srb;
+            CPendingRequests::Instance().Complete(it->first, [srb, &late] { WriteResult(srb, late); });
+            it = m_Deadlines.erase(it);
+            wait = 0;
+        }
+        if (wait == 0)
+            continue;
+        const uint64_t changes = m_DeadlineChanges;
+        platform::GetClock().WaitFor(m_Cv, lock, [this, changes] { return m_Stop || m_DeadlineChanges != changes; },
+                                     wait);
+    }
+}
+
+void CSgAdapter::Report(const Job& job, const std::string& cause)
+{
+    const char* name = ScsiOpcodeName(job.m_Cdb[0]);
+    char opcode[8];
+    std::snprintf(opcode, sizeof opcode, "%02Xh", unsigned(job.m_Cdb[0]));
+    AddMessage(job.m_Device->m_Node + ": " + (name ? name : opcode) + ": the kernel ended it with " + cause);
 }
 
 CResult CSgAdapter::Transfer(Job& job)
@@ -183,23 +260,23 @@ CResult CSgAdapter::Transfer(Job& job)
     h.timeout = kSgTimeoutMs;
 
     const int rc = m_Sys->Ioctl(job.m_Fd, SG_IO, &h);
-    const bool timedOut = rc == -ETIMEDOUT || (rc == 0 && (h.host_status == 0x03 /* DID_TIME_OUT */
-                                                           || (h.driver_status & 0x0F) == 0x06 /* DRIVER_TIMEOUT */));
-    if (timedOut) {
+    constexpr unsigned kDriverTimeOut = 0x06;
+    if (rc != 0 || h.host_status != 0 || (h.driver_status & 0x0F) == kDriverTimeOut) {
+        const CHostError error = rc != 0 ? IoctlError(-rc)
+            : h.host_status != 0         ? HostByteError(static_cast<uint8_t>(h.host_status))
+                                         : DriverTimeOut();
         result.m_Status = SS_ERR;
-        result.m_HaStat = HASTAT_TIMEOUT;
+        result.m_HaStat = error.m_HaStat;
+        Report(job, error.m_Cause);
+        if (rc == 0) {
+            // no data the kernel vouches for; the drive's sense, if it sent any
+            result.m_TargStat = h.status;
+            if (h.status == STATUS_CHKCOND)
+                result.m_Sense.assign(sense, sense + std::min<size_t>(h.sb_len_wr, sizeof sense));
+        }
         return result;
     }
-    if (rc != 0) {
-        result.m_Status = SS_ERR;
-        result.m_HaStat = (rc == -ENODEV || rc == -ENXIO) ? HASTAT_SEL_TO : HASTAT_OK;
-        return result;
-    }
-    if (h.host_status != 0) {
-        result.m_Status = SS_ERR;
-        result.m_HaStat = (h.host_status == 0x01 || h.host_status == 0x04) ? HASTAT_SEL_TO : h.host_status;
-        result.m_TargStat = h.status;
-    } else if (h.status != STATUS_GOOD) {
+    if (h.status != STATUS_GOOD) {
         result.m_Status = SS_ERR;
         result.m_TargStat = h.status;
         result.m_Sense.assign(sense, sense + std::min<size_t>(h.sb_len_wr, sizeof sense));
@@ -208,6 +285,11 @@ CResult CSgAdapter::Transfer(Job& job)
         // what the drive sent; the rest of the caller's buffer stays as it was
         const size_t resid = h.resid > 0 ? std::min<size_t>(static_cast<size_t>(h.resid), job.m_Buffer.size()) : 0;
         job.m_Buffer.resize(job.m_Buffer.size() - resid);
+        // The ATA layer turns an ATAPI drive's ANSI version 0 into 5 (SPC-3);
+        // the program's read-mode rules need the drive's own answer.
+        const bool standardInquiry = job.m_Cdb[0] == SCSIOP_INQUIRY && !(job.m_Cdb[1] & 0x01);
+        if (standardInquiry && SpeaksAtapi(job.m_Device->m_Transport) && job.m_Buffer.size() > 2)
+            job.m_Buffer[2] = 0;
         result.m_Data = std::move(job.m_Buffer);
     }
     return result;
@@ -222,6 +304,8 @@ uint32_t CSgAdapter::Reset(SRB_BusDeviceReset* srb)
             dev = &m_Devices[i];
     if (!dev)
         return srb->SRB_Status = SS_NO_DEVICE;
+    if (dev->m_Player)
+        dev->m_Player->Reset();
     int what = SG_SCSI_RESET_DEVICE;
     const uint8_t status = dev->m_Fd >= 0 && m_Sys->Ioctl(dev->m_Fd, SG_SCSI_RESET, &what) == 0 ? SS_COMP : SS_ERR;
     FinishReset(srb, status);
@@ -232,6 +316,23 @@ std::string CSgAdapter::DeviceNode(uint8_t target, uint8_t lun)
 {
     const CSgDevice* dev = Find(target, lun);
     return dev ? dev->m_Node : std::string();
+}
+
+bool CSgAdapter::SetDigitalPlayback(uint8_t target, uint8_t lun, bool on)
+{
+    CSgDevice* dev = Find(target, lun);
+    if (!dev || !dev->m_Player)
+        return false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    dev->m_DigitalPlayback = on;
+    return true;
+}
+
+void CSgAdapter::SettleSound()
+{
+    for (CSgDevice& d : m_Devices)
+        if (d.m_Player)
+            d.m_Player->SettleSound();
 }
 
 std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)
@@ -268,6 +369,11 @@ std::vector<AdapterPtr> ScanLinuxAdapters(std::shared_ptr<ILinuxSystem> sys)
             const int level = std::atoi(Trim(text).c_str());
             d.m_AnsiVersion = static_cast<uint8_t>(level > 1 ? std::min(level - 1, 7) : 0);
         }
+        std::string devicePath;
+        sys->ReadLink(kSgClass + name, &devicePath);
+        std::string procName;
+        sys->ReadText("/sys/class/scsi_host/host" + std::to_string(d.m_Host) + "/proc_name", &procName);
+        d.m_Transport = TransportOf(devicePath, Trim(procName));
         std::vector<std::string> blocks = sys->ListDir(dir + "/block");
         std::sort(blocks.begin(), blocks.end());
         for (const std::string& b : blocks)

@@ -13,7 +13,9 @@
 #include <cerrno>
 
 #include "aspi/virtual/CdTextPacks.h"
+#include "aspi/virtual/CueFiles.h"
 #include "aspi/virtual/DiscImage.h"
+#include "aspi/virtual/FlacSource.h"
 #include "aspi/virtual/Frames.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "platform/OutputFile.h"
@@ -208,7 +210,9 @@ private:
         const std::string key = Upper(w[0]);
         if (key == "TITLE" || key == "PERFORMER")
             return CdText(key, w);
-        if (key == "REM" || key == "SONGWRITER" || key == "CDTEXTFILE")
+        if (key == "REM")
+            return Remark(w);
+        if (key == "SONGWRITER" || key == "CDTEXTFILE")
             return true;
         if (key == "FILE")
             return File(w);
@@ -237,6 +241,18 @@ private:
         return Error("unknown command \"" + w[0] + "\"");
     }
 
+    // REM lines are comments, but "REM SESSION 02" (and later) starts a
+    // session: its first track follows the gap between two sessions.
+    bool Remark(const std::vector<std::string>& w)
+    {
+        if (w.size() >= 3 && Upper(w[1]) == "SESSION" && std::atoi(w[2].c_str()) >= 2 && !m_disc->m_Tracks.empty())
+            m_sessionPending = true;
+        // "REM LENGTH mm:ss:ff" in a data track no file holds: its blocks
+        if (w.size() == 3 && Upper(w[1]) == "LENGTH" && m_placeholder && ParseMsf(w[2]) > 0)
+            m_pending.back().length = static_cast<uint32_t>(ParseMsf(w[2]));
+        return true;
+    }
+
     // TITLE and PERFORMER: the disc's before the first TRACK, else the
     // track's. The words after the keyword are the text (quoted or not).
     bool CdText(const std::string& key, const std::vector<std::string>& w)
@@ -263,25 +279,55 @@ private:
             return Error("file type " + w[2] + " is not supported (BINARY or WAVE)");
         if (!CloseFile())
             return false;
+        PlacePlaceholders();
         std::string name = w[1];
-        const std::string path = name.empty() || name[0] == '/' ? name : FolderOf(m_path) + name;
+        const std::string path = FindSheetFile(FolderOf(m_path), name);
         std::string why;
-        m_file = CFileSource::Open(path, &why);
-        if (!m_file)
-            return Error(why);
-        uint64_t bytes = m_file->Size();
+        uint64_t bytes = 0;
         m_fileBase = 0;
-        if (wave && !WaveData(*m_file, name, m_fileBase, bytes, why)) {
-            m_file.reset();
-            return Error(why);
+        // Other rippers name a FLAC file WAVE too: what it holds decides.
+        if (wave && CFlacSource::LooksLikeFlac(path)) {
+            auto flac = CFlacSource::Open(path, name, &why);
+            if (!flac)
+                return Error(why);
+            bytes = flac->Size();
+            m_file = std::move(flac);
+        } else {
+            auto file = CFileSource::Open(path, &why);
+            if (!file)
+                return Error(why);
+            bytes = file->Size();
+            if (wave && !WaveData(*file, name, m_fileBase, bytes, why))
+                return Error(why);
+            m_file = std::move(file);
         }
-        m_fileBlocks = static_cast<uint32_t>(std::min<uint64_t>(bytes / kBlockBytes, 0xFFFFFFu));
-        if (const uint64_t over = bytes % kBlockBytes)
-            m_notes.push_back(name + " is not a whole number of " + std::to_string(kBlockBytes) + "-byte blocks: its last "
-                              + std::to_string(over) + " bytes are left out");
+        m_fileName = name;
+        m_fileWave = wave;
+        m_fileBytes = bytes;
+        m_fileStride = 0;   // known with the file's first track
+        m_blocks = m_file;
+        m_fileBlocks = 0;
         m_fileDisc = m_discEnd;
         m_runStart = 0;
         m_lastIndex = 0;   // index times count from the start of each file
+        return true;
+    }
+
+    // The file's blocks of `stride` bytes each (2352 but for the data tracks
+    // stored with fewer), fixed by its first track.
+    bool SetStride(uint32_t stride, uint8_t mode)
+    {
+        if (m_fileStride)
+            return m_fileStride == stride || Error(m_fileName + " holds tracks of different block sizes");
+        m_fileStride = stride;
+        m_fileBlocks = static_cast<uint32_t>(std::min<uint64_t>(m_fileBytes / stride, 0xFFFFFFu));
+        if (const uint64_t over = m_fileBytes % stride)
+            m_notes.push_back(m_fileName + " is not a whole number of " + std::to_string(stride) + "-byte blocks: its last "
+                              + std::to_string(over) + " bytes are left out");
+        if (stride != kBlockBytes) {
+            m_blocks = std::make_shared<CCookedSource>(m_file, m_fileBase, stride, mode, m_fileDisc);
+            m_fileBase = 0;   // the cooked source counts from the file's block 0
+        }
         return true;
     }
 
@@ -289,6 +335,8 @@ private:
     {
         if (!m_file)
             return true;
+        if (!m_fileStride)
+            SetStride(kBlockBytes, 0);
         AddRun(m_fileBlocks);
         m_discEnd = m_fileDisc + m_fileBlocks;
         m_file.reset();
@@ -298,34 +346,79 @@ private:
     void AddRun(uint32_t upTo)
     {
         if (upTo > m_runStart)
-            m_disc->m_Segments.push_back({m_fileDisc + m_runStart, upTo - m_runStart, m_file,
+            m_disc->m_Segments.push_back({m_fileDisc + m_runStart, upTo - m_runStart, m_blocks,
                                           m_fileBase + static_cast<uint64_t>(m_runStart) * kBlockBytes});
         m_runStart = upTo;
     }
 
+    struct TrackMode {
+        const char* name;
+        uint32_t stride;   // bytes a block in the file
+        uint8_t mode;      // the data mode, 0 for audio
+    };
+    static const TrackMode* FindMode(const std::string& name)
+    {
+        static const TrackMode kModes[] = {
+            {"AUDIO", kBlockBytes, 0}, {"MODE1/2352", kBlockBytes, 1}, {"MODE2/2352", kBlockBytes, 2},
+            {"MODE2/2336", 2336, 2},   {"MODE1/2048", 2048, 1},
+        };
+        for (const TrackMode& m : kModes)
+            if (name == m.name)
+                return &m;
+        return nullptr;
+    }
+
     bool Track(const std::vector<std::string>& w)
     {
-        if (!m_file)
-            return Error("TRACK before any FILE");
         if (w.size() != 3)
             return Error("TRACK needs a number and a mode");
-        if (m_track && !m_haveIndex1)
+        if (m_track && !m_haveIndex1 && !Placeholder())
             return Error("track " + std::to_string(m_disc->m_Tracks.back().m_Number) + " has no INDEX 01");
         const int number = std::atoi(w[1].c_str());
         const int expected = m_disc->m_Tracks.empty() ? number : m_disc->m_Tracks.back().m_Number + 1;
         if (number < 1 || number > 99 || number != expected)
             return Error("track number " + w[1] + " is out of order");
-        const std::string mode = Upper(w[2]);
-        if (mode != "AUDIO" && mode != "MODE1/2352")
-            return Error("track mode " + w[2] + " is not supported (AUDIO or MODE1/2352)");
+        const TrackMode* mode = FindMode(Upper(w[2]));
+        if (!mode)
+            return Error("track mode " + w[2] + " is not supported (AUDIO, MODE1/2352, MODE2/2352, MODE2/2336 or MODE1/2048)");
+        if (!m_file && mode->mode == 0)
+            return Error("TRACK before any FILE");
+        // A data track in a WAVE file or in a file of other blocks is not in that file.
+        const bool elsewhere = mode->mode != 0 && (!m_file || m_fileWave || (m_fileStride && m_fileStride != mode->stride));
+        if (!elsewhere && !m_fileStride && !SetStride(mode->stride, mode->mode))
+            return false;
+        if (!elsewhere && m_fileStride != mode->stride)
+            return Error(m_fileName + " holds tracks of different block sizes");
         CDiscTrack t;
         t.m_Number = static_cast<uint8_t>(number);
-        t.m_Audio = mode == "AUDIO";
+        t.m_Audio = mode->mode == 0;
         t.m_Control = t.m_Audio ? 0x00 : 0x04;
         m_disc->m_Tracks.push_back(t);
         m_track = true;
         m_haveIndex0 = m_haveIndex00 = m_haveIndex1 = false;
         m_pregap = 0;
+        m_newSession = m_sessionPending;
+        m_sessionPending = false;
+        m_trackStride = mode->stride;
+        m_trackMode = mode->mode;
+        m_placeholder = false;
+        if (elsewhere)
+            return Placeholder();
+        if (!m_pending.empty())
+            return Error("track " + w[1] + " follows a data track that no file holds, without a FILE of its own");
+        return true;
+    }
+
+    // The open track, a data track no file holds (a placeholder some rippers
+    // write): listed after the others, unreadable. False for an audio track.
+    bool Placeholder()
+    {
+        const CDiscTrack& t = m_disc->m_Tracks.back();
+        if (t.m_Audio)
+            return false;
+        if (!m_placeholder)
+            m_pending.push_back({m_disc->m_Tracks.size() - 1, 0, 0, false, m_newSession});
+        m_placeholder = true;
         return true;
     }
 
@@ -336,6 +429,11 @@ private:
         const long gap = w.size() == 2 ? ParseMsf(w[1]) : -1;
         if (gap < 0)
             return Error("PREGAP needs a time mm:ss:ff");
+        if (m_placeholder) {
+            m_pending.back().gap = static_cast<uint32_t>(gap);
+            m_pending.back().gapGiven = true;
+            return true;
+        }
         m_pregap = static_cast<uint32_t>(gap);
         return true;
     }
@@ -363,20 +461,28 @@ private:
     {
         if (!m_track)
             return Error("INDEX before any TRACK");
+        if (m_placeholder)
+            return true;   // the times of a track no file holds mean nothing
         const long at = w.size() == 3 ? ParseMsf(w[2]) : -1;
         if (at < 0)
             return Error("INDEX needs a number and a time mm:ss:ff");
+        if (!m_fileStride && !SetStride(m_trackStride, m_trackMode))   // a track that goes on in a new file
+            return false;
         const bool digits = !w[1].empty() && w[1].find_first_not_of("0123456789") == std::string::npos;
         const int number = digits ? std::atoi(w[1].c_str()) : -1;
         if (number < 0 || number > 99)
             return Error("index number " + w[1] + " is out of range");
         const auto pos = static_cast<uint32_t>(at);
+        if (pos >= m_fileBlocks && !m_haveIndex1 && Placeholder())
+            return true;
         if (pos >= m_fileBlocks)
             return Error("INDEX " + w[1] + " " + w[2] + " lies beyond the end of the file");
         if (pos < m_lastIndex)
             return Error("INDEX " + w[1] + " " + w[2] + " goes backwards");
         CDiscTrack& t = m_disc->m_Tracks.back();
         bool silenceBefore = false;
+        if (m_newSession && !m_haveIndex0 && !m_haveIndex1)
+            m_pregap = std::max(m_pregap, kSessionGap);   // the gap between the sessions, as a PREGAP
         if (!m_haveIndex0 && !m_haveIndex1 && m_pregap) {
             // silence that no file holds goes in before this point of the file
             AddRun(pos);
@@ -404,6 +510,8 @@ private:
             m_haveIndex1 = true;
         } else if (!m_haveIndex1) {
             return Error("INDEX " + w[1] + " before INDEX 01");
+        } else {
+            t.m_Indexes.push_back(m_fileDisc + pos);   // INDEX 02 and later
         }
         m_lastIndex = pos;
         return true;
@@ -414,8 +522,11 @@ private:
         m_line = 0;
         if (m_disc->m_Tracks.empty())
             return Error("no tracks");
-        if (m_track && !m_haveIndex1)
+        if (m_track && !m_haveIndex1 && !Placeholder())
             return Error("the last track has no INDEX 01");
+        if (m_placed + m_pending.size() == m_disc->m_Tracks.size())
+            return Error("no file holds any of its tracks");
+        PlacePlaceholders();
         m_disc->m_LeadOut = m_discEnd;
         const auto& tracks = m_disc->m_Tracks;
         for (size_t i = 0; i < tracks.size(); ++i) {
@@ -426,11 +537,60 @@ private:
         return true;
     }
 
+    // The data tracks no file holds take their place where the sheet lists
+    // them (before the next file, or at the end): after the gap between two
+    // sessions when they follow audio, or after their PREGAP; as long as
+    // "REM LENGTH" says, else 2 seconds.
+    void PlacePlaceholders()
+    {
+        for (const Pending& p : m_pending) {
+            CDiscTrack& t = m_disc->m_Tracks[p.index];
+            t.m_Stored = false;
+            const bool afterAudio = p.index > 0 && m_disc->m_Tracks[p.index - 1].m_Audio;
+            uint32_t gap = p.gapGiven ? p.gap : afterAudio ? kSessionGap : 0;
+            if (p.session)
+                gap = std::max(gap, kSessionGap);
+            if (gap)
+                m_disc->m_Segments.push_back({m_discEnd, gap, nullptr, 0});
+            const uint32_t length = p.length ? p.length : kPlaceholderBlocks;
+            t.m_Index0 = m_discEnd;
+            t.m_Start = m_discEnd + gap;
+            t.m_PregapStored = gap == 0;
+            m_disc->m_Segments.push_back({t.m_Start, length, std::make_shared<CUnreadableSource>(), 0});
+            m_discEnd = t.m_Start + length;
+            if (!p.length)
+                m_notes.push_back("track " + std::to_string(t.m_Number) + " is a data track that no file holds: listed with "
+                                  + std::to_string(kPlaceholderBlocks) + " blocks, unreadable");
+        }
+        m_placed += m_pending.size();
+        m_pending.clear();
+    }
+
+    static constexpr uint32_t kPlaceholderBlocks = 150;
+
     std::string m_path;
     std::shared_ptr<CDiscImage> m_disc;
     std::string m_error;
     int m_line = 0;
-    std::shared_ptr<CFileSource> m_file;
+    std::shared_ptr<const CSectorSource> m_file;
+    std::shared_ptr<const CSectorSource> m_blocks;   // the file's 2352-byte blocks
+    std::string m_fileName;
+    uint64_t m_fileBytes = 0;
+    uint32_t m_fileStride = 0;   // bytes a block in the file; 0 until its first track
+    bool m_fileWave = false;
+    uint32_t m_trackStride = kBlockBytes;   // of the open track
+    uint8_t m_trackMode = 0;
+    bool m_placeholder = false;             // the open track is one no file holds
+    bool m_sessionPending = false, m_newSession = false;
+    struct Pending {
+        size_t index;       // into the tracks
+        uint32_t length;    // 0: not given
+        uint32_t gap;
+        bool gapGiven;
+        bool session;       // after REM SESSION 02 or later
+    };
+    std::vector<Pending> m_pending;   // data tracks no file holds, to be placed
+    size_t m_placed = 0;
     uint32_t m_fileBlocks = 0;
     uint64_t m_fileBase = 0;     // byte offset of the file's block 0 (a WAVE file's data chunk)
     uint32_t m_fileDisc = 0;     // disc LBA of the file's block 0 (moved on by unstored pregaps)
@@ -467,7 +627,10 @@ DiscPtr LoadCueSheet(const std::string& cuePath, std::string* error)
 {
     std::string ignored;
     CCueReader reader(cuePath);
-    return reader.Read(error ? error : &ignored);
+    DiscPtr disc = reader.Read(error ? error : &ignored);
+    if (disc)
+        std::const_pointer_cast<CDiscImage>(disc)->m_Name = cuePath;
+    return disc;
 }
 
 int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::string* error)
@@ -569,6 +732,12 @@ int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::strin
             }
         }
         cue << "    INDEX 01 " << MsfText(fileBlock) << "\r\n";
+        for (size_t k = 0; k < t.m_Indexes.size(); ++k)
+            if (t.m_Indexes[k] >= t.m_Start && t.m_Indexes[k] < next) {
+                char line[32];
+                std::snprintf(line, sizeof line, "    INDEX %02zu ", k + 2);
+                cue << line << MsfText(fileBlock + t.m_Indexes[k] - t.m_Start) << "\r\n";
+            }
         if (!copy(t.m_Start, next))
             return fail();
     }

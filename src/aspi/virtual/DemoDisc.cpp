@@ -240,6 +240,7 @@ DiscPtr MakeDemoDisc(bool withDataTrack)
         if (disc->m_Tracks[i].m_Audio)
             disc->m_Tracks[i].m_Performer = disc->m_Performer;
     }
+    disc->m_Name = "built-in demo disc";
     return disc;
 }
 
@@ -277,7 +278,9 @@ DiscPtr MakeGeneratedDisc(int audioTracks, uint32_t blocksPerTrack, uint32_t dat
     }
     if (dataBlocks)
         specs.push_back(DataTrack(dataBlocks, "KALVO GENERATED DISC - DATA TRACK - "));
-    return Build(specs);
+    std::shared_ptr<CDiscImage> disc = Build(specs);
+    disc->m_Name = "generated disc";
+    return disc;
 }
 
 } // namespace aspi

@@ -20,9 +20,23 @@ struct CDiscTrack {
     uint32_t m_Index0 = 0;        // first block of the pregap (== m_Start when there is none)
     uint32_t m_Start = 0;         // INDEX 01, the address READ TOC reports
     bool m_PregapStored = true;   // false: the pregap is silence no file holds (PREGAP)
+    std::vector<uint32_t> m_Indexes;   // first blocks of INDEX 02, 03, ... in order
+    bool m_Stored = true;         // false: a data track no file holds (listed, never readable)
     std::string m_Isrc;
     std::string m_Title;          // CD-Text, UTF-8
     std::string m_Performer;
+
+    // The index of a block of the track: 0 in the pregap, 1, then 2 and on.
+    uint8_t IndexAt(uint32_t lba) const
+    {
+        if (lba < m_Start)
+            return 0;
+        uint8_t index = 1;
+        for (uint32_t at : m_Indexes)
+            if (lba >= at && index < 99)
+                ++index;
+        return index;
+    }
 };
 
 // Bytes behind a segment. Read may be called from several threads at once
@@ -68,6 +82,7 @@ public:
     std::string m_Catalog;            // media catalogue number, 13 digits or empty
     std::string m_Title;              // CD-Text of the disc, UTF-8
     std::string m_Performer;
+    std::string m_Name;               // where it came from: the .cue file, or what made it
     std::vector<Segment> m_Segments;  // in LBA order, covering 0 .. m_LeadOut
 
     // Copies the raw blocks [lba, lba + count) into out (count * 2352 bytes),

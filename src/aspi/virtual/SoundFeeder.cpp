@@ -78,8 +78,8 @@ bool CSoundFeeder::Pass()
     }
     if (p.m_Session == 0)
         return false;
-    if (m_Fed < p.m_Until && p.m_Disc)
-        Feed(*p.m_Disc, p.m_Until);
+    if (m_Fed < p.m_Until && (p.m_Disc || p.m_Read))
+        Feed(p);
     switch (p.m_State) {
     case CPlayProgress::State::Playing:
     case CPlayProgress::State::Paused:
@@ -93,8 +93,9 @@ bool CSoundFeeder::Pass()
     }
 }
 
-void CSoundFeeder::Feed(const CDiscImage& disc, uint32_t until)
+void CSoundFeeder::Feed(const CPlayProgress& p)
 {
+    const uint32_t until = p.m_Until;
     while (m_Fed < until) {
         if (!m_Sink && !m_Silent) {
             std::string why;
@@ -110,8 +111,9 @@ void CSoundFeeder::Feed(const CDiscImage& disc, uint32_t until)
         }
         const uint32_t n = std::min(until - m_Fed, kChunkBlocks);
         m_Buffer.resize(static_cast<size_t>(n) * kBlockBytes);
-        if (!disc.ReadBlocks(m_Fed, n, m_Buffer.data()))
-            std::memset(m_Buffer.data(), 0, m_Buffer.size());   // an unreadable image plays as silence
+        const bool read = p.m_Disc ? p.m_Disc->ReadBlocks(m_Fed, n, m_Buffer.data()) : p.m_Read(m_Fed, n, m_Buffer.data());
+        if (!read)
+            std::memset(m_Buffer.data(), 0, m_Buffer.size());   // an unreadable block plays as silence
         if (m_Sink->Write(m_Buffer.data(), m_Buffer.size()) != 0) {
             m_Sink.reset();
             m_Silent = true;

@@ -1,5 +1,5 @@
 #pragma once
-// Plays what a virtual drive plays: a thread that follows the drive's play
+// Plays what a virtual drive plays (or a real drive's digital playback): a thread that follows the drive's play
 // position (on the platform clock) and writes the blocks played so far to an
 // audio sink, never past the play range. A pause stops the writes and a
 // resume goes on from the same block; a stop (STOP PLAY, eject, reset, a
@@ -25,6 +25,9 @@ struct CPlayProgress {
     uint32_t m_Until = 0;       // first block not yet played
     State m_State = State::Idle;
     std::shared_ptr<const CDiscImage> m_Disc;
+    // Where the blocks come from when there is no image (a real drive's
+    // digital playback); false: the blocks could not be read.
+    std::function<bool(uint32_t lba, uint32_t count, uint8_t* out)> m_Read;
 };
 
 class CSoundFeeder {
@@ -42,7 +45,7 @@ public:
 private:
     void Run();
     bool Pass();     // true while a play is under way (playing or paused)
-    void Feed(const CDiscImage& disc, uint32_t until);
+    void Feed(const CPlayProgress& p);
     void CloseSink(bool drain);
 
     Source m_Source;

@@ -1,7 +1,6 @@
 #include "aspi/virtual/VirtualAdapter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "aspi/scsi_opcodes.h"
@@ -9,35 +8,19 @@
 
 namespace aspi {
 
-namespace {
-
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-} // namespace
-
-CVirtualAdapter::CVirtualAdapter(std::string identifier) : m_Identifier(std::move(identifier))
-{
-    m_Worker = std::thread([this] { Run(); });
-}
+CVirtualAdapter::CVirtualAdapter(std::string identifier) : m_Identifier(std::move(identifier)) {}
 
 CVirtualAdapter::~CVirtualAdapter()
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Stop = true;
-        m_Stopping.store(true, std::memory_order_release);
         for (auto& d : m_Drives)
             d.second->HoldCompletions(false);
     }
     m_Cv.notify_all();
-    m_Worker.join();
+    if (m_Worker.joinable())
+        m_Worker.join();
 }
 
 bool CVirtualAdapter::Attach(uint8_t target, uint8_t lun, DrivePtr drive)
@@ -106,9 +89,31 @@ uint32_t CVirtualAdapter::Execute(SRB_ExecSCSICmd* srb)
         c.m_DataOut.assign(srb->SRB_BufPointer, srb->SRB_BufPointer + std::min<uint32_t>(srb->SRB_BufLen, 0xFFFF));
     srb->SRB_Status = SS_PENDING;
     job.m_Ticket = CPendingRequests::Instance().Register(srb);
-    const uint64_t ticket = job.m_Ticket;
-    Queue(std::move(job));
-    WaitBriefly(ticket);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Busy || !m_Jobs.empty() || drive->Held()) {
+            // behind the requests under way, or held for a test: the worker's
+            m_Jobs.push_back(std::move(job));
+            StartWorker();
+            m_Cv.notify_all();
+            return SS_PENDING;
+        }
+        m_Busy = true;   // keeps the worker and other callers behind this one
+    }
+    const bool dataIn = (srb->SRB_Flags & SRB_DIR_IN) || !(srb->SRB_Flags & SRB_DIR_OUT);
+    if (dataIn && srb->SRB_BufPointer)
+        job.m_Command.m_DirectIn = srb->SRB_BufPointer;
+    job.m_Result = drive->Execute(job.m_Command);
+    job.m_Command.m_DirectIn = nullptr;
+    job.m_Executed = true;
+    if (job.m_Result.m_Never) {
+        Done();   // stays pending: nothing is ever written
+    } else if (job.m_Result.m_DelayMs || drive->Held()) {
+        Queue(std::move(job), true);   // the worker waits out the drive's time, then completes it
+    } else {
+        Finish(job);
+        Done();
+    }
     return SS_PENDING;
 }
 
@@ -128,52 +133,64 @@ uint32_t CVirtualAdapter::Reset(SRB_BusDeviceReset* srb)
     return SS_PENDING;
 }
 
-void CVirtualAdapter::Queue(Job job)
+void CVirtualAdapter::Queue(Job job, bool first)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Jobs.push_back(std::move(job));
-        m_Queued.fetch_add(1, std::memory_order_release);
+        // first: the request the caller had under way goes before those that came meanwhile
+        if (first)
+            m_Jobs.push_front(std::move(job));
+        else
+            m_Jobs.push_back(std::move(job));
+        if (first)
+            m_Busy = false;
+        StartWorker();
     }
-    m_Cv.notify_all();   // costs nothing while the worker is still looking (Take)
+    m_Cv.notify_all();
 }
 
-void CVirtualAdapter::WaitBriefly(uint64_t ticket)
+void CVirtualAdapter::StartWorker()
 {
-    // A read from an image takes the worker a few microseconds: watching for
-    // it that long spares the caller going to sleep on its event and being
-    // woken again. The request is still answered SS_PENDING and completed by
-    // the worker (the event is then already set); one that takes longer is
-    // simply left to the event.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (unsigned n = 1; m_Done.load(std::memory_order_acquire) < ticket; ++n) {
-        CpuRelax();
-        if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            break;
+    // Started by the first request that takes time: a program that only
+    // asks what answers at once (kalvo-rip --list) never starts it.
+    if (!m_Worker.joinable())
+        m_Worker = std::thread([this] { Run(); });
+}
+
+void CVirtualAdapter::Done()
+{
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Busy = false;
+        waiting = !m_Jobs.empty();
     }
+    if (waiting)
+        m_Cv.notify_all();
 }
 
 bool CVirtualAdapter::Take(Job* job)
 {
-    // A program that reads a disc sends its next request as soon as it has
-    // the last one: looking for it a short while before going to sleep
-    // spares a wake-up of this thread per request. Real time, not the
-    // program's clock: this is only about when the thread sleeps.
-    constexpr auto kLook = std::chrono::microseconds(100);
-    const auto until = std::chrono::steady_clock::now() + kLook;
-    for (unsigned n = 1; m_Queued.load(std::memory_order_acquire) == 0 && !m_Stopping.load(std::memory_order_acquire); ++n) {
-        CpuRelax();
-        if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            break;
-    }
     std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Cv.wait(lock, [this] { return m_Stop || !m_Jobs.empty(); });
+    m_Cv.wait(lock, [this] { return m_Stop || (!m_Jobs.empty() && !m_Busy); });
     if (m_Stop)
         return false;
     *job = std::move(m_Jobs.front());
     m_Jobs.pop_front();
-    m_Queued.fetch_sub(1, std::memory_order_relaxed);
+    m_Busy = true;
     return true;
+}
+
+void CVirtualAdapter::Finish(Job& job)
+{
+    // The data is copied into the caller's buffer only while the request
+    // is live (an abort before this leaves the block and buffer alone);
+    // the buffer then goes back to the drive for its next read.
+    auto* srb = static_cast<SRB_ExecSCSICmd*>(job.m_Srb);
+    const CResult& result = job.m_Result;
+    CPendingRequests::Instance().Complete(job.m_Ticket, [srb, &result] { WriteResult(srb, result); });
+    if (!job.m_Result.m_Data.empty())
+        job.m_Drive->RecycleBuffer(std::move(job.m_Result.m_Data));
 }
 
 void CVirtualAdapter::Run()
@@ -189,22 +206,20 @@ void CVirtualAdapter::Run()
                 d->WaitWhileHeld();
             auto* srb = static_cast<SRB_BusDeviceReset*>(job.m_Srb);
             CPendingRequests::Instance().Complete(job.m_Ticket, [srb] { FinishReset(srb, SS_COMP); });
+            Done();
             continue;
         }
-        CResult result = job.m_Drive->Execute(job.m_Command);
-        if (result.m_Never)
+        if (!job.m_Executed)
+            job.m_Result = job.m_Drive->Execute(job.m_Command);
+        if (job.m_Result.m_Never) {
+            Done();
             continue;   // stays pending: nothing is ever written
-        if (result.m_DelayMs)
-            platform::GetClock().Sleep(result.m_DelayMs);
+        }
+        if (job.m_Result.m_DelayMs)
+            platform::GetClock().Sleep(job.m_Result.m_DelayMs);
         job.m_Drive->WaitWhileHeld();
-        // The data is copied into the caller's buffer only while the request
-        // is live (an abort before this leaves the block and buffer alone);
-        // the buffer then goes back to the drive for its next read.
-        auto* srb = static_cast<SRB_ExecSCSICmd*>(job.m_Srb);
-        CPendingRequests::Instance().Complete(job.m_Ticket, [srb, &result] { WriteResult(srb, result); });
-        m_Done.store(job.m_Ticket, std::memory_order_release);
-        if (!result.m_Data.empty())
-            job.m_Drive->RecycleBuffer(std::move(result.m_Data));
+        Finish(job);
+        Done();
     }
 }
 

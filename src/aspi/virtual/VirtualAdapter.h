@@ -1,7 +1,10 @@
 #pragma once
-// A host adapter of virtual drives. Requests complete on the adapter's own
-// worker thread, in the order they came.
-#include <atomic>
+// A host adapter of virtual drives. A request the drive answers at once
+// completes on the caller's thread, before SendASPI32Command returns (still
+// answered SS_PENDING, with the event already set); one that takes time (a
+// slowed drive, completions held by a test) and every bus device reset
+// complete on the adapter's worker thread. Either way requests complete in
+// the order they came.
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -40,6 +43,8 @@ public:
     uint8_t DeviceType(uint8_t target, uint8_t lun, uint8_t* type) override;
     uint32_t Execute(SRB_ExecSCSICmd* srb) override;
     uint32_t Reset(SRB_BusDeviceReset* srb) override;
+    std::string ImageName(uint8_t target, uint8_t lun) override;
+    bool LoadImage(uint8_t target, uint8_t lun, const std::string& path, std::string* error) override;
 
 private:
     struct Job {
@@ -49,11 +54,15 @@ private:
         DrivePtr m_Drive;
         std::vector<DrivePtr> m_ResetDrives;   // every LUN of the reset target
         CCommand m_Command;
+        bool m_Executed = false;               // m_Result holds the drive's answer
+        CResult m_Result;
     };
     void Run();
     bool Take(Job* job);                 // false when the adapter stops
-    void WaitBriefly(uint64_t ticket);   // for at most 50 us, until the worker finished it
-    void Queue(Job job);
+    void Queue(Job job, bool first = false);
+    void Finish(Job& job);               // the result into the block, the buffer back to the drive
+    void Done();                         // the request under way is finished
+    void StartWorker();                  // once, with m_Mutex held
 
     std::string m_Identifier;
     uint8_t m_MaxTargets = 8;
@@ -63,10 +72,8 @@ private:
     std::map<std::pair<uint8_t, uint8_t>, DrivePtr> m_Drives;
     std::condition_variable m_Cv;
     std::deque<Job> m_Jobs;
+    bool m_Busy = false;   // a request is under way, on the worker or a caller's thread
     bool m_Stop = false;
-    std::atomic<size_t> m_Queued {0};        // jobs waiting, read without the lock
-    std::atomic<bool> m_Stopping {false};
-    std::atomic<uint64_t> m_Done {0};        // ticket of the request the worker finished last
     std::thread m_Worker;
 };
 

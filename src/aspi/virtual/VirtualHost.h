@@ -128,5 +128,7 @@ public:
 uint32_t GetSupportInfo();
 uint32_t SendCommand(void* srb);
 uint32_t GetDeviceNode(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size);
+uint32_t GetDeviceImage(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint32_t size);
+uint32_t LoadDiscImage(uint8_t ha, uint8_t target, uint8_t lun, const char* path, char* error, uint32_t size);
 
 } // namespace aspi

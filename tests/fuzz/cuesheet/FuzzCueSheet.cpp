@@ -3,7 +3,8 @@
 // 600 blocks, short.bin of 10 blocks and 100 bytes, empty.bin). A sheet that
 // loads must describe a disc the drive can serve: tracks numbered in order,
 // each starting inside the disc after its pregap, segments covering every
-// block up to the lead-out, and every block readable.
+// block up to the lead-out, and every block readable but those of a data
+// track no file holds.
 #include <cstdint>
 #include <vector>
 
@@ -48,10 +49,14 @@ void CheckDisc(const aspi::CDiscImage& d)
     }
     fuzz::Check(at == d.m_LeadOut, "segments end at the lead-out");
     uint8_t block[kBlockBytes];
-    fuzz::Check(d.ReadBlocks(0, 1, block) && d.ReadBlocks(d.m_LeadOut - 1, 1, block), "first and last block read");
+    fuzz::Check(d.m_Tracks.front().m_Stored, "a file holds the first track");
+    fuzz::Check(d.ReadBlocks(0, 1, block), "the first block reads");
+    fuzz::Check(!d.m_Tracks.back().m_Stored || d.ReadBlocks(d.m_LeadOut - 1, 1, block), "the last block reads");
     fuzz::Check(!d.ReadBlocks(d.m_LeadOut, 1, block), "no block past the lead-out");
     for (const aspi::CDiscTrack& t : d.m_Tracks)
-        fuzz::Check(d.ReadBlocks(t.m_Index0, 1, block), "each track's first block reads");
+        fuzz::Check(!t.m_Stored || d.ReadBlocks(t.m_Index0, 1, block), "each stored track's first block reads");
+    for (size_t i = 1; i < d.m_Tracks.size(); ++i)
+        fuzz::Check(d.m_Tracks[i].m_Stored || !d.m_Tracks[i].m_Audio, "only a data track may be one no file holds");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "settings/PropOptions.h"
+#include "app/OptionsCommand.h"
 
 #include <QDialog>
 
@@ -28,9 +28,12 @@ int OnOptions(CKalvoView& view)
     settings::SafetyRequestWAVExist.Write(p, save.m_SafetyWav);
     settings::SafetyRequestMP3Exist.Write(p, save.m_SafetyMp3);
     settings::WriteLogAndCue.Write(p, save.m_WriteLog);
+    settings::FlacLevel.Write(p, save.m_FlacLevel);
+    settings::WriteReplayGain.Write(p, save.m_ReplayGain);
 
     int mode = save.m_SaveMode;
-    if (mode != 0 && !encoder.LoadEncoder(true))
+    // The MP3 modes need the encoder layer; WAV and FLAC do not.
+    if (settings::SaveModeTakesBitrate(mode) && !encoder.LoadEncoder(true))
         mode = 0;
     settings::SaveMode.Write(p, mode);
 
@@ -65,6 +68,9 @@ int OnOptions(CKalvoView& view)
     settings::EnableSpeed.Write(p, read.m_SetSpeed);
     settings::ReadingSpeed.Write(p, read.m_Speed);
     settings::GetMCN.Write(p, read.m_ReadMCN);
+    settings::ReadMethod.Write(p, read.m_ReadMethod);
+    if (!read.m_OffsetSection.isEmpty())
+        settings::DriveReadOffset.Write(read.m_OffsetSection, read.m_ReadOffset);
 
     view.LoadPlaySettings();
     return QDialog::Accepted;

@@ -1,4 +1,6 @@
 // The view's Edit CD-Info command up to the dialog's answer.
+#include "app/EditCDInfoCommand.h"
+
 #include <QDialog>
 
 #include "discinfo/DiscInfo.h"
