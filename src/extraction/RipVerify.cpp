@@ -7,6 +7,7 @@
 #include "extraction/ReadOffset.h"
 #include "extraction/RipChecksums.h"
 #include "extraction/RipLog.h"
+#include "lookup/AccurateRipLookup.h"
 #include "scsi/AspiDevice.h"
 #include "settings/SettingsTable.h"
 
@@ -177,12 +178,15 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     std::vector<RipTocTrack> tracks;
     for (int i = 0; i < toc.TrackCount(); ++i)
         tracks.push_back({TrackLba(toc, i), toc.Entries[i].Audio != 0});
-    const QString id = QString::fromStdString(AccurateRipDiscName(ComputeDiscIds(tracks, LeadOutLba(toc))));
+    const RipDiscIds ids = ComputeDiscIds(tracks, LeadOutLba(toc));
+    const QString id = QString::fromStdString(AccurateRipDiscName(ids));
     if (!log.AccurateRipId.isEmpty() && log.AccurateRipId != id) {
         if (error)
             *error = QStringLiteral("the disc in the drive (%1) is not the disc of the log (%2)").arg(id, log.AccurateRipId);
         return -1;
     }
+    // asked while the tracks are read
+    lookup::CAccurateRipLookup database({ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId});
     const QString folder = QFileInfo(logPath).absolutePath() + QLatin1Char('/');
     bool anyFileHash = false;
     for (const LoggedTrack& t : log.Tracks)
@@ -233,6 +237,15 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
             device.SetAudioReadMode(dev, false);
             return kVerifyCancelled;
         }
+        if (readAll && sums.HasAccurateRip()) {
+            int audioIndex = 0;
+            for (int i = 0; i < index; ++i)
+                audioIndex += toc.Entries[i].Audio ? 1 : 0;
+            v.Database = database.TrackLine(audioIndex, sums.AccurateRipV1(), sums.AccurateRipV2()).trimmed();
+        }
+        if (verdicts.empty() && v.Database.isEmpty() && database.DiscLine() != QString() &&
+            database.GetState() != lookup::CAccurateRipLookup::State::Off)
+            v.Database = database.DiscLine();
         v.FileProblem = FileProblem(folder, t, log.Tracks);
         if (!v.FileProblem.isEmpty())
             v.Same = false;
