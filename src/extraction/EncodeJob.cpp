@@ -83,8 +83,8 @@ int CEncodeJob::Finish()
     const bool ok = Flac() ? m_Flac.Close() : m_Mp3.CloseStream();
     if (!ok) {
         m_ErrorText = Flac() ? m_Flac.ErrorText() : m_Mp3.ErrorText();
-        if (Flac())
-            QFile::remove(m_Path);   // an MP3 that failed never got its name: what stands there is another file
+        // A file that failed never got its name (both encoders write under a
+        // temporary one): what stands there is another file, and stays.
         return Flac() ? kRecordFlacCloseFailed : kRecordMp3CloseFailed;
     }
     WriteTags();
