@@ -171,6 +171,7 @@ int CReadStage::TestPass()
 
 int CReadStage::FillWindow(uint32_t first)
 {
+    m_WinFirst = m_WinEnd = first;   // nothing proven until the window is whole
     const uint32_t n = std::min(m_WindowBlocks, m_RangeEnd - first);
     m_Window.resize(size_t(n) * kBlockSize);
     m_Bad.assign(size_t(n) * kSamples, 0);
