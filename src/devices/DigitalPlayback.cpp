@@ -29,7 +29,8 @@ int ApplyDigitalPlayback(const CdRomDevice& device)
     if (!g_SetASPI32DigitalPlayback)
         return 0;
     const int on = settings::DriveDigitalPlayback.Read(device.m_Section) != 0;
+    // an ATAPI drive's position is corrected by 150 blocks: the play reports it as such a drive does
     const uint32_t real = g_SetASPI32DigitalPlayback(device.m_HA, device.m_Target, device.m_LUN, uint8_t(on),
-                                                     AudioReadOpcode(device.m_CDRType));
+                                                     AudioReadOpcode(device.m_CDRType), uint8_t(device.m_IsATAPI != 0));
     return real && on ? 1 : 0;
 }

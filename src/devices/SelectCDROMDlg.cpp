@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include "devices/FindOffsetCommand.h"
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -78,6 +80,8 @@ void CSelectCDROMDlg::BuildControls()
     m_OK = new QPushButton("&OK", this);
     m_Cancel = new QPushButton("Cancel", this);
     m_TestRecord = new QPushButton("Test Record", this);
+    m_FindOffset = new QPushButton("Find Offset", this);
+    m_FindOffset->setToolTip(QStringLiteral("Find the drive's read offset with the AccurateRip database"));
     SetCtrlId(m_OK, IDC_SELECT_OK);
     SetCtrlId(m_Cancel, IDC_SELECT_CANCEL);
     SetCtrlId(m_TestRecord, IDC_TEST_RECORD);
@@ -89,6 +93,7 @@ void CSelectCDROMDlg::BuildControls()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(icon);
     buttons->addWidget(m_TestRecord);
+    buttons->addWidget(m_FindOffset);
     buttons->addStretch(1);
     buttons->addWidget(m_OK);
     buttons->addWidget(m_Cancel);
@@ -109,6 +114,7 @@ void CSelectCDROMDlg::BuildControls()
     connect(m_Auto, &QRadioButton::clicked, this, [this] { OnRadioReadMode(); });
     connect(m_Manual, &QRadioButton::clicked, this, [this] { OnRadioReadMode(); });
     connect(m_TestRecord, &QPushButton::clicked, this, [this] { OnButtonTestRecord(); });
+    connect(m_FindOffset, &QPushButton::clicked, this, [this] { OnButtonFindOffset(); });
     connect(m_OK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_Cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }
@@ -288,6 +294,12 @@ void CSelectCDROMDlg::OnButtonTestRecord()
     if (!m_CDROMFound)
         return;
     TestRecord(Selected(), QString::fromLatin1(ChosenReadMode().Name));
+}
+
+void CSelectCDROMDlg::OnButtonFindOffset()
+{
+    if (m_CDROMFound)
+        RunFindOffset(Selected());
 }
 
 void CSelectCDROMDlg::OnOK()

@@ -102,6 +102,10 @@ inline constexpr IntSetting WindowLeft{"Window", "left", 0};
 inline constexpr IntSetting WindowTop{"Window", "top", 0};
 inline constexpr IntSetting WindowWidth{"Window", "width", 640};
 inline constexpr IntSetting WindowHeight{"Window", "height", 480};
+// Lookup: the AccurateRip database and MusicBrainz over the network
+inline constexpr IntSetting LookupEnabled{"Lookup", "Enabled", 1};
+inline constexpr StringSetting AccurateRipUrl{"Lookup", "AccurateRipUrl", "http://www.accuraterip.com/accuraterip"};
+inline constexpr StringSetting MusicBrainzUrl{"Lookup", "MusicBrainzUrl", "https://musicbrainz.org"};
 // CD-ROM: the last selected drive
 inline constexpr IntSetting CdRomHAN{"CD-ROM", "HAN", 255};
 inline constexpr IntSetting CdRomTargetN{"CD-ROM", "TargetN", 255};

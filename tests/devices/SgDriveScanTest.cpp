@@ -128,13 +128,17 @@ TEST_F(SgDriveScan, DigitalPlaybackFollowsTheDriveSettingAndReadsWithTheReadMode
         bus.AddDrive(CSgBus::kVirtioPath, "virtio_scsi");
         const CdRomDevice d = bus.Scan();
         AspiDevice aspi;
-        bus.m_Drive.m_Cdbs.clear();
+        {
+            std::lock_guard<std::mutex> lock(bus.m_Drive.m_Mutex);
+            bus.m_Drive.m_Cdbs.clear();
+        }
         ASSERT_EQ(aspi.PlayMSF(d, 150, 750), c.m_DriveGetsPlay ? SS_ERR : 1) << "the fake drive refuses PLAY";
         m_Clock.Advance(1000);
         for (const auto& a : bus.m_Host.Adapters())
             if (auto* sg = dynamic_cast<aspi::CSgAdapter*>(a.get()))
                 sg->SettleSound();
         bool play = false, read = false;
+        std::lock_guard<std::mutex> lock(bus.m_Drive.m_Mutex);   // the sound thread may still read
         for (const Bytes& cdb : bus.m_Drive.m_Cdbs) {
             play = play || cdb[0] == 0x47;
             read = read || cdb[0] == c.m_ReadOpcode;

@@ -104,9 +104,10 @@ void CDigitalPlayer::Reset()
     Stop();
 }
 
-void CDigitalPlayer::SetReadCommand(uint8_t opcode)
+void CDigitalPlayer::SetReadCommand(uint8_t opcode, bool earlyRelative)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    m_EarlyRelative = earlyRelative;
     m_ReadCommand = opcode == SCSIOP_READ_CDDA || opcode == SCSIOP_READ_CDDA_NEC ? opcode : SCSIOP_READ_CD;
 }
 
@@ -200,13 +201,15 @@ CResult CDigitalPlayer::Position(bool msf, uint32_t allocation)
     d[5] = static_cast<uint8_t>(0x10 | t->m_Control);
     d[6] = t->m_Number;
     d[7] = 1;
-    const uint32_t rel = pos - std::min(pos, t->m_Start);
+    int64_t rel = int64_t(pos) - int64_t(t->m_Start);
+    if (m_EarlyRelative)
+        rel -= kLbaOffset;
     if (msf) {
         PutMsf(&d[8], pos + kLbaOffset);
-        PutMsf(&d[12], rel);
+        PutMsf(&d[12], static_cast<uint32_t>(rel < 0 ? -rel : rel));
     } else {
         PutBe32(&d[8], pos);
-        PutBe32(&d[12], rel);
+        PutBe32(&d[12], static_cast<uint32_t>(rel));
     }
     return Answer(std::move(d), allocation);
 }
