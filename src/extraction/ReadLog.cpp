@@ -40,6 +40,8 @@ QStringList TrackReadLines(const TrackReport& r)
     QStringList l;
     l << QStringLiteral("Read method: %1%2").arg(QString::fromLatin1(ReadMethodTitle(s.Method)),
                                                   s.C2 ? QStringLiteral(" (C2 error pointers used)") : QString());
+    if (s.C2Refused)
+        l << QStringLiteral("C2 error pointers: claimed by the drive, but refused by READ CD; every range read twice");
     if (s.C2Wrong)
         l << QStringLiteral("C2 error pointers: they missed damage at %1; every range read twice from there")
                  .arg(FramesToMsfText(s.C2Missed - r.FirstLba));
