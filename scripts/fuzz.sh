@@ -17,7 +17,8 @@ TARGETS=(
   "fuzz_cdtext cdtext" "fuzz_cdtext_fixcrc cdtext"
   "fuzz_cuesheet cuesheet" "fuzz_virtual_ini virtualini" "fuzz_profile profile"
   "fuzz_drive_answers drive" "fuzz_drive_answers_sg drive" "fuzz_wav wav" "fuzz_settings settings"
-  "fuzz_naming naming"
+  "fuzz_naming naming" "fuzz_accuraterip accuraterip"
+  "fuzz_musicbrainz musicbrainz"
 )
 mkdir -p build-fuzz/crashes
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"

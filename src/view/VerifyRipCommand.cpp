@@ -52,6 +52,8 @@ void CKalvoView::OnFileVerifyRip()
     bool allSame = true;
     for (const extraction::TrackVerdict& v : verdicts) {
         lines << extraction::VerdictLine(v);
+        if (!v.Database.isEmpty())
+            lines << QStringLiteral("  ") + v.Database;
         allSame = allSame && v.Same;
     }
     lines << (allSame ? QStringLiteral("Every track is the same.") : QStringLiteral("Not every track is the same."));

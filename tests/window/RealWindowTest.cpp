@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <X11/Xlib.h>
 #include <functional>
 #include <memory>
 
@@ -40,6 +39,8 @@
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
 #include "view/SelectCDROMCommand.h"
+// Last: Xlib's macros (Status, None, Bool) would rename the program's own names.
+#include <X11/Xlib.h>
 
 namespace {
 
