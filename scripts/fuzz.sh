@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-20}"
-JOBS="${KALVO_JOBS:-$(nproc)}"
+JOBS="$(scripts/jobs.sh)"   # KALVO_JOBS, or the cores as far as the memory holds them
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$JOBS"
 

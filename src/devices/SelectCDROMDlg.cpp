@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "devices/DigitalPlayback.h"
 #include "devices/DriveMapProbe.h"
 #include "devices/ReadModeDetection.h"
 #include "devices/ScanDlg.h"
@@ -343,6 +344,7 @@ void CSelectCDROMDlg::OnOK()
         settings::DriveCDRType.Write(d.m_Section, d.m_CDRType);
         settings::DriveModeType.Write(d.m_Section, d.m_ModeType);
         settings::DriveChangeSS.Write(d.m_Section, d.m_ChangeSS);
+        ApplyDigitalPlayback(d);   // the play reads with the chosen mode's command
     }
 
     choice.selected = sel;

@@ -280,8 +280,9 @@ QString CRipLog::LogText() const
         }
         if (!t.HasAccurateRip)
             l << QStringLiteral("  AccurateRip: none (%1)")
-                     .arg(!t.WholeTrack ? QStringLiteral("not the whole track")
-                                        : QStringLiteral("the checksums could not be told"));
+                     .arg(t.Track == 0     ? QStringLiteral("AccurateRip knows no hidden track")
+                          : !t.WholeTrack ? QStringLiteral("not the whole track")
+                                          : QStringLiteral("the checksums could not be told"));
         for (const QString& line : TrackReadLines(t))
             l << QStringLiteral("  ") + line;
     }
@@ -337,7 +338,7 @@ QString CRipLog::CueText() const
             l << file;
         else if (hidden != m_Tracks.end())
             l << FileLine(hidden->Path);
-        l << QStringLiteral("  TRACK %1 AUDIO").arg(t.Track, 2, 10, QLatin1Char('0'));
+        l << QStringLiteral("  TRACK %1 AUDIO").arg(toc.FirstNumber + i, 2, 10, QLatin1Char('0'));
         QString flags;
         if (toc.Entries[i].Control & 0x02)
             flags += QStringLiteral(" DCP");
@@ -381,8 +382,9 @@ QStringList CRipLog::DataTrackLines(int i) const
         gap = TrackLba(toc, i) - std::min(TrackLba(toc, i), TrackLba(toc, i - 1) + TrackBlocks(toc, i - 1));
     if (i > 0 && toc.Entries[i - 1].Audio && gap >= kSessionGapBlocks)
         l << QStringLiteral("REM SESSION 02");
-    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(i + 1, 2, 10, QLatin1Char('0'));
-    if (gap > 0)
+    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(toc.FirstNumber + i, 2, 10, QLatin1Char('0'));
+    // after audio a loader would take the gap of a second session unless told
+    if (gap > 0 || (i > 0 && toc.Entries[i - 1].Audio))
         l << QStringLiteral("    PREGAP %1").arg(CueTime(gap));
     l << QStringLiteral("    REM LENGTH %1").arg(CueTime(TrackBlocks(toc, i)));
     return l;

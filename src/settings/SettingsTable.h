@@ -124,6 +124,10 @@ inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
 // the drive's read offset in samples (extraction/ReadOffset.h), at most this far either way
 inline constexpr DriveIntSetting DriveReadOffset{"ReadOffset", 0};
 inline constexpr int kMaxDriveReadOffset = 5880;
+// 1: a real drive plays by reading the audio and sending it to the sound
+// server (drives without an audio cable are silent otherwise); 0: through
+// the drive's own audio output.
+inline constexpr DriveIntSetting DriveDigitalPlayback{"DigitalPlayback", 1};
 
 // Every fixed-section setting, for listing and tests.
 struct Entry {

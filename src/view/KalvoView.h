@@ -2,8 +2,10 @@
 // The main view: the form on dialog 101 with the table-of-contents list,
 // the record selection, the playback controls and the trace window. One
 // file per concern: KalvoView.cpp (state, start-up, shared operations),
-// Trace.cpp, StartupChecks.cpp, TocList.cpp, RecordSelection.cpp,
-// Playback.cpp, PositionTimer.cpp, DriveCommands.cpp, Commands.cpp, Record.cpp.
+// Trace.cpp, FormLayout.cpp, StartupChecks.cpp, TocList.cpp,
+// RecordSelection.cpp, Playback.cpp, PositionTimer.cpp, DriveCommands.cpp,
+// Commands.cpp, Record.cpp (with SaveFolder.cpp and RecordingClose.cpp),
+// VerifyRipCommand.cpp, OpenDiscImageCommand.cpp, SelectCDROMCommand.cpp.
 #include <QBasicTimer>
 #include <QIcon>
 #include <QList>

@@ -1,5 +1,6 @@
 // File > Verify rip: a rip log chosen in a file dialog, its tracks read
-// again from the selected drive, each verdict in the trace and in a box.
+// again from the selected drive under a progress window with Cancel, each
+// verdict in the trace and in a box.
 #include "app/KalvoDoc.h"
 #include "extraction/RipVerify.h"
 #include "extraction/VerifyProgressDlg.h"

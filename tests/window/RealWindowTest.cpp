@@ -91,11 +91,12 @@ struct RealProgram {
     std::unique_ptr<CKalvoApp> app;
     std::unique_ptr<platform::ScopedModalHook> hook;
 
-    RealProgram()
+    // more: further keys of the drive's section
+    explicit RealProgram(const QByteArray& more = {})
     {
         QFile ini(profile.ConfigDir() + "virtual-drives.ini");
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Drive1]\nImage=generated:15:2\n");
+        ini.write("[Drive1]\nImage=generated:15:2\n" + more);
         ini.close();
         settings::DefaultSavePath.Write(out.path() + "/");
         settings::DeleteNullSamplesStart.Write(0);
@@ -251,7 +252,9 @@ TEST(RealWindow, VerifyKeepsTheWindowPaintedAndShowsItsProgress)
 
 TEST(RealWindow, ClosingWhileRecordingAsksAndYesStopsIt)
 {
-    RealProgram p;
+    // At single speed a track takes its two seconds: the close request
+    // reaches the program well before the recording ends.
+    RealProgram p("SpeedLimit=1\n");
     ASSERT_TRUE(p.Start());
     settings::WriteLogAndCue.Write(0);
     p.ReadToc();

@@ -145,8 +145,8 @@ int CRip::List()
             int audio = 0;
             for (int t = 0; t < toc.TrackCount(); ++t)
                 audio += toc.Entries[t].Audio ? 1 : 0;
-            const MSF length = MSF::FromFrames(toc.Entries[toc.TrackCount()].Start.GetFrames() -
-                                               toc.Entries[0].Start.GetFrames());
+            // at the drive's addresses: an enhanced CD's data session is not 150 blocks short
+            const MSF length = MSF::FromFrames(static_cast<int32_t>(extraction::LeadOutLba(toc) - extraction::TrackLba(toc, 0)));
             disc = QStringLiteral("%1 tracks (%2 audio), %3").arg(toc.TrackCount()).arg(audio).arg(length.FormatString());
         }
         CdTextInfo text;
