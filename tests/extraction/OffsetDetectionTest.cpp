@@ -10,6 +10,7 @@
 namespace {
 
 struct Case {
+    const char* name;
     int offset;
     bool found;
 };
@@ -45,6 +46,8 @@ TEST_P(OffsetDetectionTest, FiveBlocksEitherWayAndNoFurther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, OffsetDetectionTest,
-                         ::testing::Values(Case{2940, true}, Case{-2940, true}, Case{2941, false}, Case{-2941, false}));
+                         ::testing::Values(Case{"Plus2940", 2940, true}, Case{"Minus2940", -2940, true},
+                                           Case{"Plus2941", 2941, false}, Case{"Minus2941", -2941, false}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
