@@ -10,13 +10,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include "devices/FindOffsetCommand.h"
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/FrameServices.h"
-#include "app/KalvoDoc.h"
 #include "devices/DigitalPlayback.h"
 #include "devices/DriveMapProbe.h"
 #include "devices/ReadModeDetection.h"
@@ -30,8 +30,8 @@
 #include "resources/resource.h"
 #include "settings/SettingsTable.h"
 
-CSelectCDROMDlg::CSelectCDROMDlg(CKalvoDoc* doc, QWidget* view, QWidget* parent)
-    : QDialog(parent), m_pView(view), m_pDoc(doc)
+CSelectCDROMDlg::CSelectCDROMDlg(const AspiBinding* aspi, bool firstSelection, ChosenHandler chosen, QWidget* parent)
+    : QDialog(parent), m_pAspi(aspi), m_FirstSelection(firstSelection), m_Chosen(std::move(chosen))
 {
     BuildControls();
 }
@@ -80,6 +80,8 @@ void CSelectCDROMDlg::BuildControls()
     m_OK = new QPushButton("&OK", this);
     m_Cancel = new QPushButton("Cancel", this);
     m_TestRecord = new QPushButton("Test Record", this);
+    m_FindOffset = new QPushButton("Find Offset", this);
+    m_FindOffset->setToolTip(QStringLiteral("Find the drive's read offset with the AccurateRip database"));
     SetCtrlId(m_OK, IDC_SELECT_OK);
     SetCtrlId(m_Cancel, IDC_SELECT_CANCEL);
     SetCtrlId(m_TestRecord, IDC_TEST_RECORD);
@@ -91,6 +93,7 @@ void CSelectCDROMDlg::BuildControls()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(icon);
     buttons->addWidget(m_TestRecord);
+    buttons->addWidget(m_FindOffset);
     buttons->addStretch(1);
     buttons->addWidget(m_OK);
     buttons->addWidget(m_Cancel);
@@ -111,6 +114,7 @@ void CSelectCDROMDlg::BuildControls()
     connect(m_Auto, &QRadioButton::clicked, this, [this] { OnRadioReadMode(); });
     connect(m_Manual, &QRadioButton::clicked, this, [this] { OnRadioReadMode(); });
     connect(m_TestRecord, &QPushButton::clicked, this, [this] { OnButtonTestRecord(); });
+    connect(m_FindOffset, &QPushButton::clicked, this, [this] { OnButtonFindOffset(); });
     connect(m_OK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_Cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }
@@ -133,8 +137,7 @@ int CSelectCDROMDlg::DoModal()
 bool CSelectCDROMDlg::OnInitDialog()
 {
     setWindowIcon(LoadIconResource(IDR_MAINFRAME));
-    m_pMainFrame = m_pDoc ? m_pDoc->m_pFrame : nullptr;
-    if (!m_pDoc || !m_pDoc->m_Aspi.m_Ready) {
+    if (!m_pAspi || !m_pAspi->m_Ready) {
         EndDialog(-1);
         return false;
     }
@@ -144,10 +147,10 @@ bool CSelectCDROMDlg::OnInitDialog()
         m_ReadModeList->addItem(QString::fromLatin1(m_ReadModes[i].Name));
     }
 
-    m_HostAdapterCount = m_pDoc->m_Aspi.AdapterCount();
-    RefreshDriveMap(m_HostAdapterCount, m_pDoc->m_Aspi.m_hModule
+    m_HostAdapterCount = m_pAspi->AdapterCount();
+    RefreshDriveMap(m_HostAdapterCount, m_pAspi->m_hModule
                                             ? reinterpret_cast<PFN_GetASPI32DeviceNode>(platform::GetProcAddress(
-                                                  m_pDoc->m_Aspi.m_hModule, kDeviceNodeEntryPoint))
+                                                  m_pAspi->m_hModule, kDeviceNodeEntryPoint))
                                             : nullptr);
     // The scanning window stands over the window in front (the main frame).
     QWidget* front = QApplication::activeWindow();
@@ -155,10 +158,10 @@ bool CSelectCDROMDlg::OnInitDialog()
         CScanDlg scan(front && front != this ? front : parentWidget());
         ::ScanBus(*this, &scan);
     }
-    const auto image = m_pDoc->m_Aspi.m_hModule ? reinterpret_cast<PFN_GetASPI32DeviceImage>(platform::GetProcAddress(
-                                                      m_pDoc->m_Aspi.m_hModule, kDeviceImageEntryPoint))
+    const auto image = m_pAspi->m_hModule ? reinterpret_cast<PFN_GetASPI32DeviceImage>(platform::GetProcAddress(
+                                                      m_pAspi->m_hModule, kDeviceImageEntryPoint))
                                                 : nullptr;
-    FillInfoTree(*this, m_Tree, m_List, m_pDoc->m_Aspi.Messages(),
+    FillInfoTree(*this, m_Tree, m_List, m_pAspi->Messages(),
                  [image](uint8_t ha, uint8_t target, uint8_t lun) { return DriveImage(image, ha, target, lun); });
 
     if (m_CdRomCount == 0) {
@@ -196,7 +199,7 @@ bool CSelectCDROMDlg::OnInitDialog()
     }
     SetAutoDetect(Selected().m_CDRTypeAutoDetect);
 
-    if (m_pDoc->m_FirstSelection == 1 && showOnStartup == 0 && matched) {
+    if (m_FirstSelection && showOnStartup == 0 && matched) {
         OnOK();
         return false;
     }
@@ -293,31 +296,29 @@ void CSelectCDROMDlg::OnButtonTestRecord()
     TestRecord(Selected(), QString::fromLatin1(ChosenReadMode().Name));
 }
 
+void CSelectCDROMDlg::OnButtonFindOffset()
+{
+    if (m_CDROMFound)
+        RunFindOffset(Selected());
+}
+
 void CSelectCDROMDlg::OnOK()
 {
+    SelectCDROMChoice choice;
     if (!m_CDROMFound) {
-        if (m_pMainFrame)
-            m_pMainFrame->SetDeviceMenuEntries({});
+        if (m_Chosen)
+            m_Chosen(choice);
         EndDialog(platform::IDOK);
         return;
     }
 
-    QStringList entries;
     for (int i = 0; i < m_CdRomCount; ++i) {
         const CdRomDevice& d = m_CdRoms[i];
-        entries << QString::asprintf("&%i: (%i, %i, %i) ", i + 1, d.m_HA, d.m_Target, d.m_LUN) + d.m_VendorID +
-                       ' ' + d.m_ProductID;
+        choice.menuEntries << QString::asprintf("&%i: (%i, %i, %i) ", i + 1, d.m_HA, d.m_Target, d.m_LUN) +
+                                  d.m_VendorID + ' ' + d.m_ProductID;
     }
-    if (m_pMainFrame)
-        m_pMainFrame->SetDeviceMenuEntries(entries);
-
-    if (m_pView) {
-        if (QWidget* readToc = GetDlgItem(m_pView, IDC_BUTTON_READ_TOC))
-            readToc->setEnabled(true);
-    }
-    m_pDoc->m_FirstSelection = 0;
-    m_pDoc->m_CDROMPresent = m_CDROMFound;
-    m_pDoc->m_SelectedIndex = m_SelectedCDROM;
+    choice.found = m_CDROMFound;
+    choice.selectedIndex = m_SelectedCDROM;
 
     const ReadModeInfo& chosen = ChosenReadMode();
     CdRomDevice& sel = Selected();
@@ -334,7 +335,7 @@ void CSelectCDROMDlg::OnOK()
                 break;
             }
         }
-        m_pDoc->m_DeviceTable[i] = d;
+        choice.drives.push_back(d);
         settings::DriveVendorID.Write(d.m_Section, d.m_VendorID);
         settings::DriveProductID.Write(d.m_Section, d.m_ProductID);
         settings::DriveProductVer.Write(d.m_Section, d.m_ProductVer);
@@ -345,7 +346,7 @@ void CSelectCDROMDlg::OnOK()
         ApplyDigitalPlayback(d);   // the play reads with the chosen mode's command
     }
 
-    m_pDoc->m_SelectedDevice = sel;
+    choice.selected = sel;
     settings::CdRomVendorID.Write(sel.m_VendorID);
     settings::CdRomProductID.Write(sel.m_ProductID);
     settings::CdRomProductVer.Write(sel.m_ProductVer);
@@ -353,18 +354,12 @@ void CSelectCDROMDlg::OnOK()
     settings::CdRomTargetN.Write(sel.m_Target);
     settings::CdRomLUN.Write(sel.m_LUN);
 
-    if (m_pMainFrame) {
-        CdRomDevice shown = sel;
-        shown.m_ReadModeName = QString::fromLatin1(chosen.Name);
-        m_pMainFrame->SetPaneText(1, CKalvoDoc::DeviceStatusText(shown));
-    }
+    // The pane names the mode chosen here, also for an automatic one.
+    choice.shown = sel;
+    choice.shown.m_ReadModeName = QString::fromLatin1(chosen.Name);
+    if (m_Chosen)
+        m_Chosen(choice);
     EndDialog(platform::IDOK);
 }
 
 void CSelectCDROMDlg::OnCancel() { EndDialog(platform::IDCANCEL); }
-
-int RunSelectCDROMDialog(CKalvoDoc& doc, QWidget* view, QWidget* parent)
-{
-    CSelectCDROMDlg dlg(&doc, view, parent);
-    return dlg.DoModal();
-}

@@ -1,5 +1,6 @@
 #include "extraction/RecordProgressDlg.h"
 
+#include "extraction/EncodingProgressDlg.h"
 #include "platform/Clock.h"
 #include "resources/resource_output.h"
 
@@ -105,6 +106,9 @@ void CRecordProgressDlg::BuildControls()
     status->setMinimumHeight(fm.lineSpacing() * 3 + 4); // room for the three lines of a retry message
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(status);
+    auto* encoding = WithId(new QLabel, IDC_REC_ENCODING);
+    encoding->setVisible(false);
+    layout->addWidget(encoding);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -178,6 +182,15 @@ void CRecordProgressDlg::SetTargetText(const QString& text)
     SetItemText(IDC_REC_TARGET, text);
 }
 
+void CRecordProgressDlg::SetEncoderPool(const extraction::CEncoderPool* pool)
+{
+    m_pool = pool;
+    if (QWidget* w = GetDlgItem(IDC_REC_ENCODING))
+        w->setVisible(pool != nullptr);
+    if (pool)
+        SetItemText(IDC_REC_ENCODING, extraction::EncodingText(pool->GetStatus()));
+}
+
 void CRecordProgressDlg::SetMp3Target(const QString& path, unsigned kbps)
 {
     // A constant bit rate: kbps kilobits for each of the range's seconds.
@@ -216,6 +229,8 @@ void CRecordProgressDlg::UpdateProgress(uint32_t blocksDone)
     const float percent = m_total ? static_cast<float>(blocksDone) * 100.0f / static_cast<float>(m_total) : 0.0f;
     m_percentText = QString::asprintf("%.2f%%", percent);
     SetItemText(IDC_REC_PERCENT, m_percentText);
+    if (m_pool)
+        SetItemText(IDC_REC_ENCODING, extraction::EncodingText(m_pool->GetStatus()));
 }
 
 void CRecordProgressDlg::ShowRetry(int retryCount, const extraction::RetrySense& sense)

@@ -3,6 +3,7 @@
 // is recorded. It shows range, target, position, elapsed time, amount,
 // speed and percentage, the retry messages, and offers Cancel and Cancel
 // All. It disables its owner (the main window) while it exists.
+#include "extraction/EncoderPool.h"
 #include "extraction/RecordProgress.h"
 #include "output/ProgressDialog.h"
 #include "scsi/Msf.h"
@@ -24,6 +25,9 @@ public:
     }
     void SetTargetText(const QString& text) override;
     void SetMp3Target(const QString& path, unsigned kbps) override;
+    // A recording of several tracks: the line of the encoders of the
+    // tracks read before, refreshed with the position.
+    void SetEncoderPool(const extraction::CEncoderPool* pool);
 
     // IRecordProgress
     void SetStatusText(const QString& text) override;
@@ -64,4 +68,5 @@ private:
     bool m_cancelAll = false;
     int m_track = 0;
     QProgressBar* m_progress = nullptr;
+    const extraction::CEncoderPool* m_pool = nullptr;
 };

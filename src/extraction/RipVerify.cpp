@@ -2,8 +2,11 @@
 #include "extraction/RipVerify.h"
 #include "extraction/VerifyProgress.h"
 
+#include "extraction/AudioReader.h"
+#include "extraction/ReadOffset.h"
 #include "extraction/RipChecksums.h"
 #include "extraction/RipLog.h"
+#include "lookup/AccurateRipLookup.h"
 #include "scsi/AspiDevice.h"
 #include "settings/SettingsTable.h"
 
@@ -21,10 +24,11 @@ constexpr int kReadAttempts = 3;
 constexpr uint32_t kSmallRangeBlocks = 4;   // the second reading, against the file
 constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
-bool ReadBlocks(AspiDevice& device, const CdRomDevice& dev, uint32_t lba, int count, uint8_t* buffer)
+// Through the drive's read offset, as the rip read them.
+bool ReadBlocks(CAudioReader& reader, uint32_t lba, int count, uint8_t* buffer)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt)
-        if (device.ReadCD(dev, lba, count, buffer) == 1)
+        if (reader.Read(lba, count, buffer) == 1)
             return true;
     return false;
 }
@@ -69,7 +73,7 @@ struct Window {
 // Reads the track again in small ranges against its WAV file: the first and
 // last block (LBA) that differ.
 // False when progress said stop.
-bool FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrack& t, const QString& folder,
+bool FindDifference(CAudioReader& reader, const LoggedTrack& t, const QString& folder,
                     TrackVerdict& v, IVerifyProgress* progress)
 {
     if (!t.File.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
@@ -89,7 +93,7 @@ bool FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrac
         if (progress && !progress->Progress(t.Track, b, t.Blocks))
             return false;
         const uint32_t n = std::min(kSmallRangeBlocks, t.Blocks - b);
-        const bool read = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), disc.data());
+        const bool read = ReadBlocks(reader, t.FirstLba + b, static_cast<int>(n), disc.data());
         for (uint32_t k = 0; k < n; ++k) {
             const uint64_t at = uint64_t(b + k) * kSectorBytes;
             uint64_t begin = 0, end = 0;
@@ -136,16 +140,20 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     std::vector<RipTocTrack> tracks;
     for (int i = 0; i < toc.TrackCount(); ++i)
         tracks.push_back({TrackLba(toc, i), toc.Entries[i].Audio != 0});
-    const QString id = QString::fromStdString(AccurateRipDiscName(ComputeDiscIds(tracks, LeadOutLba(toc))));
+    const RipDiscIds ids = ComputeDiscIds(tracks, LeadOutLba(toc));
+    const QString id = QString::fromStdString(AccurateRipDiscName(ids));
     if (!log.AccurateRipId.isEmpty() && log.AccurateRipId != id) {
         if (error)
             *error = QStringLiteral("the disc in the drive (%1) is not the disc of the log (%2)").arg(id, log.AccurateRipId);
         return -1;
     }
+    // asked while the tracks are read
+    lookup::CAccurateRipLookup database({ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId});
     const QString folder = QFileInfo(logPath).absolutePath() + QLatin1Char('/');
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
 
+    CAudioReader reader(device, dev, DriveReadOffset(dev), LeadOutLba(toc));
     device.SetAudioReadMode(dev, true);
     for (const LoggedTrack& t : log.Tracks) {
         TrackVerdict v;
@@ -164,7 +172,7 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
                 return kVerifyCancelled;
             }
             const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(perRead), t.Blocks - b);
-            readAll = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), buffer.data());
+            readAll = ReadBlocks(reader, t.FirstLba + b, static_cast<int>(n), buffer.data());
             uint64_t begin = 0, end = 0;
             const uint64_t at = uint64_t(b) * kSectorBytes;
             if (readAll && window.Clip(at, uint64_t(n) * kSectorBytes, begin, end))
@@ -178,10 +186,19 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
             v.Same = sums.Crc32() == t.Crc32 &&
                      (!t.HasAccurateRip || (sums.HasAccurateRip() && sums.AccurateRipV1() == t.AccurateRipV1 &&
                                             sums.AccurateRipV2() == t.AccurateRipV2));
-        if (!v.Same && readAll && !FindDifference(device, dev, t, folder, v, progress)) {
+        if (!v.Same && readAll && !FindDifference(reader, t, folder, v, progress)) {
             device.SetAudioReadMode(dev, false);
             return kVerifyCancelled;
         }
+        if (readAll && sums.HasAccurateRip()) {
+            int audioIndex = 0;
+            for (int i = 0; i < index; ++i)
+                audioIndex += toc.Entries[i].Audio ? 1 : 0;
+            v.Database = database.TrackLine(audioIndex, sums.AccurateRipV1(), sums.AccurateRipV2()).trimmed();
+        }
+        if (verdicts.empty() && v.Database.isEmpty() && database.DiscLine() != QString() &&
+            database.GetState() != lookup::CAccurateRipLookup::State::Off)
+            v.Database = database.DiscLine();
         verdicts.push_back(v);
     }
     device.SetAudioReadMode(dev, false);

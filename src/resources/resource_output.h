@@ -26,6 +26,14 @@ constexpr int IDC_REC_STATUS = 1019;
 constexpr int IDC_REC_CANCEL_ALL = 1020;
 constexpr int IDC_REC_NOW_READING = 1220;
 constexpr int IDC_REC_SIZE_GROUP = 1021;   // "Size of WAV-file" / "Size of MP3-file"
+constexpr int IDC_REC_ENCODING = 1280;   // the encoders of the tracks read before
+
+// Dialog 140: the encoders that work on once every track is read
+constexpr int IDD_ENCODING_PROGRESS = 140;
+constexpr int IDC_ENC_NOW_ENCODING = 1281;
+constexpr int IDC_ENC_STATE = 1282;
+constexpr int IDC_ENC_PROGRESS = 1283;
+constexpr int IDC_ENC_PERCENT = 1284;
 
 // Dialog 111: KALVO: Save MP3
 constexpr int IDD_SAVE_MP3 = 111;

@@ -86,6 +86,8 @@ inline constexpr IntSetting GetMCN{"Read", "GetMCN", 0};
 inline constexpr IntSetting SavedStart{"Read", "SavedStart", 0};
 inline constexpr IntSetting SavedEnd{"Read", "SavedEnd", 0};
 inline constexpr IntSetting SpecialRecord{"Read", "SpecialRecord", 0}; // written only; nothing reads it
+// 0 burst, 1 secure, 2 test and copy (extraction/ReadMethod.h)
+inline constexpr IntSetting ReadMethod{"Read", "ReadMethod", 0};
 // Play
 inline constexpr IntSetting FirstFrame{"Play", "FirstFrame", 750};
 inline constexpr IntSetting LastFrame{"Play", "LastFrame", 750};
@@ -100,6 +102,10 @@ inline constexpr IntSetting WindowLeft{"Window", "left", 0};
 inline constexpr IntSetting WindowTop{"Window", "top", 0};
 inline constexpr IntSetting WindowWidth{"Window", "width", 640};
 inline constexpr IntSetting WindowHeight{"Window", "height", 480};
+// Lookup: the AccurateRip database and MusicBrainz over the network
+inline constexpr IntSetting LookupEnabled{"Lookup", "Enabled", 1};
+inline constexpr StringSetting AccurateRipUrl{"Lookup", "AccurateRipUrl", "http://www.accuraterip.com/accuraterip"};
+inline constexpr StringSetting MusicBrainzUrl{"Lookup", "MusicBrainzUrl", "https://musicbrainz.org"};
 // CD-ROM: the last selected drive
 inline constexpr IntSetting CdRomHAN{"CD-ROM", "HAN", 255};
 inline constexpr IntSetting CdRomTargetN{"CD-ROM", "TargetN", 255};
@@ -115,6 +121,9 @@ inline constexpr DriveIntSetting DriveCDRTypeAutoDetect{"CDRTypeAutoDetect", 1};
 inline constexpr DriveIntSetting DriveCDRType{"CDRType", 2};
 inline constexpr DriveIntSetting DriveModeType{"ModeType", 0};
 inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
+// the drive's read offset in samples (extraction/ReadOffset.h), at most this far either way
+inline constexpr DriveIntSetting DriveReadOffset{"ReadOffset", 0};
+inline constexpr int kMaxDriveReadOffset = 5880;
 // 1: a real drive plays by reading the audio and sending it to the sound
 // server (drives without an audio cable are silent otherwise); 0: through
 // the drive's own audio output.

@@ -190,6 +190,11 @@ void CKalvoView::OnButtonRecord()
     m_RipLog = BeginRipLog(device, folder, saveMode);
     extraction::CAlbumGain album;
     m_AlbumGain = &album;
+    // To MP3 or FLAC the encoders work on every core while the drive reads the next tracks.
+    if (extraction::EncodedWhileRead(saveMode) && rows.size() > 1)
+        m_Encoders = std::make_unique<extraction::CRecordEncoders>(
+            extraction::EncoderWorkers(settings::EncoderThreads.Read()), this, &album);
+    bool cancelAll = false;
     for (size_t row = 0; row < rows.size(); ++row) {
         const int i = rows[row];
         const QString trackPath = naming::BuildTrackPath(folder, names[row]);
@@ -202,6 +207,7 @@ void CKalvoView::OnButtonRecord()
         status = m_Device.TestUnitReady(device);
         if (status != 1) {
             m_Device.ShowAspiError(status, "KalvoView", "OnButtonRecord", "TestUnitReady");
+            EndEncoders(false);   // what was read is encoded to its end
             m_AlbumGain = nullptr;
             EndRipLog();
             return;
@@ -211,12 +217,15 @@ void CKalvoView::OnButtonRecord()
         ChooseTrackRange(length, m_RecordStart, m_RecordEnd, &start, &end);
         const int result = RecordTrack(trackPath, start, end, static_cast<uint8_t>(i + 1), saveMode, waitForDrive,
                                        bitrate);
-        if (result == extraction::kRecordCancelAll || m_CloseAfterRecording)
+        if (result == extraction::kRecordCancelAll || m_CloseAfterRecording) {
+            cancelAll = true;
             break;
+        }
         // Only the conversions of the WAV then MP3 modes let the drive stop.
         waitForDrive = waitForDrive &&
                        (saveMode == extraction::SaveWavThenMp3 || saveMode == extraction::SaveWavThenMp3DeleteWav);
     }
+    EndEncoders(cancelAll);
     m_AlbumGain = nullptr;
     if (album.Tracks() > 1)
         for (const QString& f : album.Write())
@@ -246,6 +255,17 @@ std::unique_ptr<extraction::CRipLog> CKalvoView::BeginRipLog(const CdRomDevice& 
     return log;
 }
 
+void CKalvoView::EndEncoders(bool cancelAll)
+{
+    if (!m_Encoders)
+        return;
+    m_Encoders->Finish(this, cancelAll);
+    if (m_RipLog)
+        for (const auto& [track, report] : m_Encoders->Reports())
+            m_RipLog->TrackDone(report);
+    m_Encoders.reset();
+}
+
 void CKalvoView::EndRipLog()
 {
     if (!m_RipLog)
@@ -268,11 +288,16 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
     auto extractor = std::make_unique<extraction::CTrackExtractor>(m_Device, m_pDoc->m_SelectedDevice, m_Toc,
                                                                   m_RetryRead != 0, *this, this, this);
     extractor->SetAlbumGain(m_AlbumGain);
+    extractor->SetEncoderPool(m_Encoders ? &m_Encoders->Pool() : nullptr);
     // An MP3 file gets the track's titles as its tags.
     const int result = extractor->RecordTrack(path, start, end, track, saveMode, waitForDrive, bitrate,
-                                              output::Mp3TagsFor(m_Toc, track - 1));
-    if (m_RipLog)
+                                              TagsFor(track - 1));
+    if (m_Encoders) {   // the log takes its report once the encoding is over
+        m_Encoders->TrackRead(extractor->LastPoolJob(), result, extractor->LastReport());
+        m_Encoders->Collect();
+    } else if (m_RipLog) {
         m_RipLog->TrackDone(extractor->LastReport());
+    }
     m_LastRecordResult = result;
     return result;
 }
@@ -283,7 +308,13 @@ extraction::IRecordProgress* CKalvoView::CreateProgress(const MSF& start, const 
     auto* dlg = new CRecordProgressDlg;
     dlg->Create(this);
     dlg->SetRange(start, end, trackStart, path, track);
+    if (m_Encoders)
+        dlg->SetEncoderPool(&m_Encoders->Pool());
     m_pRecordProgress = dlg;
+    // The window was closed between two tracks (during an overwrite
+    // question): this one stops at once, as Cancel All.
+    if (m_CloseAfterRecording)
+        dlg->OnButtonCancelAll();
     return dlg;
 }
 

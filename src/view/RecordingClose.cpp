@@ -32,6 +32,8 @@ void CKalvoView::StopRecording()
         m_pRecordProgress->OnButtonCancelAll();
     if (m_pConversion)
         m_pConversion->OnCancel();
+    if (m_Encoders)   // the encoders of the tracks read before stop too
+        m_Encoders->Pool().CancelAll();
 }
 
 void CKalvoView::EndRecording()

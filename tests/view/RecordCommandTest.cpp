@@ -3,6 +3,9 @@
 // Cancel and Cancel All, the ranges of several tracks, the spin-up waits,
 // the bit rate, and the failures before anything is recorded.
 #include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "view/RecordFixture.h"
 
@@ -531,5 +534,124 @@ TEST_F(RecordCommand, SaveAsFlacWritesFlacFilesOfTheTracksAudio)
         EXPECT_TRUE(shown.contains("REPLAYGAIN_ALBUM_GAIN=")) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QByteArray("TRACKNUMBER=") + QByteArray::number(track))) << shown.toStdString();
     }
-    EXPECT_FALSE(Trace().filter("Reading and FLAC encoding successfully").isEmpty());
+    // The encoders of several tracks work on worker threads while the drive reads on.
+    EXPECT_EQ(Trace().filter("the FLAC encoding goes on").size(), 2) << Trace().join("|").toStdString();
+    EXPECT_TRUE(Traced("Track#02: FLAC encoding successfully: " + Path("KALVO02.flac")));
+}
+
+namespace {
+
+constexpr uint32_t kMinute = 4500;   // blocks
+
+// Several minute-long tracks to MP3 on one encoder, so that the encoding
+// lasts beyond the reading of the next tracks.
+class RecordOnEncoders : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        StartOn(aspi::MakeGeneratedDisc(3, kMinute));
+        settings::EncoderThreads.Write(1);
+    }
+    void SelectAll()
+    {
+        v.Click(0, Qt::NoModifier);
+        v.Click(1, Qt::ControlModifier);
+        v.Click(2, Qt::ControlModifier);
+    }
+    // The file of a track holds every frame of blocks of audio.
+    bool Complete(const QString& name, uint32_t blocks)
+    {
+        return Mp3Frames(ReadAll(Path(name)), 128) >= static_cast<int>(uint64_t(blocks) * 588 / 1152);
+    }
+};
+
+} // namespace
+
+// Cancel and Cancel All while a track is read and once only the encoders
+// work: every file left is complete, nothing else is in the folder.
+TEST_F(RecordOnEncoders, CancelStopsReadingAndEncodingAndLeavesNoPartialFile)
+{
+    settings::WriteLogAndCue.Write(0);
+    const QStringList all = {"KALVO01.mp3", "KALVO02.mp3", "KALVO03.mp3"};
+    struct Case {
+        const char* name;
+        bool encodingDialog;  // the encoding dialog once every track is read, else the reading's of track 2
+        int button;
+        QStringList complete; // the files there must be ("*": each but the track pressed)
+        QStringList maybe;    // those that may be there (complete) or gone
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Cancel while track 2 is read", false, IDCANCEL_BUTTON, {"KALVO01.mp3", "KALVO03.mp3"}, {},
+         "Record stopped because Cancel-button pressed"},
+        {"Cancel All while track 2 is read", false, IDC_REC_CANCEL_ALL, {}, {"KALVO01.mp3"},
+         "Record stopped because Cancel All-button pressed"},
+        {"Cancel of the track encoding", true, IDCANCEL_BUTTON, {"*"}, {},
+         "Track#%1: Record stopped because Cancel-button pressed, %2 removed"},
+        {"Cancel All of the encoders", true, IDC_REC_CANCEL_ALL, {}, all,
+         "Track#%1: Record stopped because Cancel-button pressed, %2 removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : Files())
+            QFile::remove(Path(f));
+        v.View().OnViewCleanTrace();
+        SelectAll();
+        ProgressPresser presser(2, c.button, c.encodingDialog);
+        PressF12({.mode = 1});
+        ASSERT_TRUE(presser.Pressed()) << Trace().join("|").toStdString();
+        const QString pressed = QString::asprintf("KALVO%02i.mp3", presser.Track());
+        QStringList complete = c.complete;
+        if (complete == QStringList{"*"}) {
+            complete.clear();
+            for (const QString& f : all)
+                if (f != pressed)
+                    complete << f;
+        }
+        EXPECT_FALSE(complete.contains(pressed));
+        for (const QString& f : complete)
+            EXPECT_TRUE(Complete(f, kMinute)) << f.toStdString();
+        for (const QString& f : Files()) {
+            EXPECT_TRUE(complete.contains(f) || c.maybe.contains(f)) << "left over: " << f.toStdString();
+            EXPECT_TRUE(Complete(f, kMinute)) << f.toStdString();
+        }
+        const QString line = QString::fromLatin1(c.line);
+        EXPECT_TRUE(Traced(c.encodingDialog ? line.arg(presser.Track(), 2, 10, QChar('0')).arg(Path(pressed)) : line))
+            << Trace().join("|").toStdString();
+        EXPECT_TRUE(v.View().isEnabled());
+        if (!c.encodingDialog && c.button == IDCANCEL_BUTTON) {
+            EXPECT_TRUE(presser.EncodingLine().startsWith("Encoding 1 track (")) << presser.EncodingLine().toStdString();
+        }
+    }
+}
+
+// An encoder that fails (the file may not grow past a size the middle track
+// needs) fails that track only: the others are encoded and the log is written.
+class RecordEncoderError : public RecordTest {
+protected:
+    void SetUp() override { StartOn(DiscOf("aaa", {0, 1500, 6000}, 7500)); }   // 20 s, 60 s, 20 s
+};
+
+TEST_F(RecordEncoderError, AnEncoderErrorFailsThatTrackOnly)
+{
+    v.Click(0, Qt::NoModifier);
+    v.Click(1, Qt::ControlModifier);
+    v.Click(2, Qt::ControlModifier);
+    {
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 600 * 1024;   // an MP3 of 20 s at 128 kbps is 320 kB, one of 60 s 960 kB
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        PressF12({.mode = 1});
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_GT(Mp3Frames(ReadAll(Path("KALVO01.mp3")), 128), 1500 * 588 / 1152);
+    EXPECT_GT(Mp3Frames(ReadAll(Path("KALVO03.mp3")), 128), 1500 * 588 / 1152);
+    EXPECT_FALSE(QFile::exists(Path("KALVO02.mp3")));
+    EXPECT_FALSE(Trace().filter("MP3-transformation error").isEmpty()) << Trace().join("|").toStdString();
+    EXPECT_EQ(Trace().filter(QRegularExpression("^Track#0[13]: MP3 encoding successfully")).size(), 2);
+    EXPECT_FALSE(Trace().filter("Rip log ").isEmpty()) << Trace().join("|").toStdString();
 }

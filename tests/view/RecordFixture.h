@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,15 +53,20 @@ private:
 };
 
 // While it lives, presses a button of the record progress dialog of `track`
-// at its first message pump.
+// (or of the encoding dialog, whichever track it names) at its first message pump.
 class ProgressPresser {
 public:
-    ProgressPresser(int track, int buttonId) : m_title(QString::asprintf("track %02i", track)), m_button(buttonId)
+    ProgressPresser(int track, int buttonId, bool encoding = false)
+        : m_title(encoding ? QStringLiteral("Encoding track ") : QString::asprintf("from track %02i", track)),
+          m_button(buttonId)
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
         m_timer.start(0);
     }
     bool Pressed() const { return m_pressed; }
+    int Track() const { return m_track; }   // of the dialog pressed
+    // The record progress dialog's line of the encoders when it was pressed.
+    const QString& EncodingLine() const { return m_encodingLine; }
 
 private:
     void Look()
@@ -68,9 +74,12 @@ private:
         if (m_pressed)
             return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dlg = dynamic_cast<CRecordProgressDlg*>(w);
-            if (!dlg || !dlg->isVisible() || !dlg->windowTitle().endsWith(m_title))
+            auto* dlg = dynamic_cast<output::CProgressDialog*>(w);
+            if (!dlg || !dlg->isVisible() || !dlg->windowTitle().contains(m_title))
                 continue;
+            m_track = dlg->windowTitle().right(2).toInt();
+            if (auto* line = qobject_cast<QLabel*>(dlg->GetDlgItem(IDC_REC_ENCODING)))
+                m_encodingLine = line->text();
             if (auto* b = qobject_cast<QPushButton*>(dlg->GetDlgItem(m_button))) {
                 b->click();
                 m_pressed = true;
@@ -78,6 +87,8 @@ private:
         }
     }
     QString m_title;
+    QString m_encodingLine;
+    int m_track = 0;
     int m_button;
     bool m_pressed = false;
     QTimer m_timer;

@@ -1,5 +1,8 @@
 #include "RipOptions.h"
 
+#include "extraction/ReadMethod.h"
+#include "extraction/ReadOffset.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -8,8 +11,11 @@ const char* const kRipUsage =
     "Usage: kalvo-rip --list\n"
     "       kalvo-rip [--drive D | --image FILE.cue] [--tracks 1,3-5 | all]\n"
     "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete|flac] [--bitrate N]\n"
-    "                 [--out FOLDER] [--verbose]\n"
+    "                 [--read burst|secure|test-and-copy] [--offset N]\n"
+    "                 [--out FOLDER] [--offline] [--release N] [--store-titles]\n"
+    "                 [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
+    "       kalvo-rip [--drive D | --image FILE.cue] --find-offset [--save]\n"
     "\n"
     "Records audio tracks of a CD to WAV, MP3 or FLAC files, as KALVO's Record command does.\n"
     "\n"
@@ -26,19 +32,44 @@ const char* const kRipUsage =
     "  --bitrate N       MP3 bit rate in kbit/s: 64 80 96 112 128 160 192 224 256 320\n"
     "                    (default: the Options' bit rate)\n"
     "  --out FOLDER      where the files go (default: the Options' save path)\n"
+    "  --read METHOD     burst (each block once), secure (every sample read until\n"
+    "                    it proves itself, C2 error pointers where the drive has\n"
+    "                    them) or test-and-copy (the track twice, CRCs compared)\n"
+    "                    (default: the Options' read method)\n"
+    "  --offset N        the drive's read offset in samples, -5880 to 5880, for\n"
+    "                    this run (default: the drive's setting, ReadOffset)\n"
     "  --verify LOG      read the tracks of a rip log again and compare their\n"
     "                    checksums: each track \"same\" or \"differs\" (with the\n"
     "                    blocks that differ, found against the WAV files)\n"
+    "  --find-offset     find the drive's read offset: the first tracks of a disc\n"
+    "                    the AccurateRip database holds are read and every offset\n"
+    "                    within 5 blocks (2940 samples) either way is tried; the\n"
+    "                    offsets that match are shown with their confidence\n"
+    "  --save            with --find-offset: store the best as the drive's\n"
+    "                    ReadOffset in the profile\n"
+    "  --offline         no lookup in the AccurateRip database or MusicBrainz\n"
+    "                    (no network request at all; the cache is still read)\n"
+    "  --release N       the MusicBrainz release to take the titles from, when it\n"
+    "                    knows several of the disc (they are listed without it)\n"
+    "  --store-titles    keep the titles looked up in MusicBrainz (or read from\n"
+    "                    CD-Text) in cdplayer.ini, so the next run needs no lookup\n"
     "  --verbose         print the trace lines of the recording\n"
     "  --help            show this text\n"
     "\n"
     "The drive's read mode, the file names (title, numbered default name or the\n"
     "compiled pattern), silence trimming and the read settings come from KALVO's\n"
-    "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini.\n"
+    "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini, else\n"
+    "from MusicBrainz (the disc id is sent to <MusicBrainzUrl>/ws/2/discid/),\n"
+    "else from the disc's CD-Text; MP3 tags then also carry each track's\n"
+    "artist, the album artist, the date, the ISRC and the MusicBrainz ids.\n"
     "Several tracks, or every audio track, leave \"<disc title>.log\" (drive,\n"
     "settings, TOC, reading errors, CRC-32 and AccurateRip checksums) and\n"
     "\"<disc title>.cue\" beside the files, unless the Options turn it off\n"
     "(WriteLogAndCue=0). Titles that repeat get \" (2)\", \" (3)\" in their names.\n"
+    "The log also gives the disc's ids (AccurateRip, freedb, MusicBrainz, CTDB)\n"
+    "and, per track, what the AccurateRip database says of its checksums (the\n"
+    "response is kept in ~/.cache/BRELLWICK/accuraterip/). [Lookup] Enabled=0\n"
+    "in the profile turns every lookup off, as --offline does for one run.\n"
     "In the mp3 and flac modes, several tracks are encoded on worker threads,\n"
     "one per core this process may use (EncoderThreads=N sets another count),\n"
     "while the drive reads the next tracks; MP3 and FLAC files get ReplayGain\n"
@@ -46,8 +77,10 @@ const char* const kRipUsage =
     "Existing files are never overwritten. The table of contents is printed first;\n"
     "a terminal shows a progress bar, a pipe gets one line per track.\n"
     "Exit status: 0 when every asked track was written, 1 on a failure (nothing\n"
-    "half-written is left), 2 for a usage error; with --verify 0 when every\n"
-    "track is the same, 1 otherwise.\n";
+    "half-written is left), 2 for a usage error, 3 when every asked track was\n"
+    "written but secure reading left suspicious positions (the log and the\n"
+    "track lines name them); with --verify 0 when every track is the same,\n"
+    "1 otherwise.\n";
 
 namespace {
 
@@ -102,6 +135,21 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             options.help = true;
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--offline") {
+            options.offline = true;
+        } else if (arg == "--find-offset") {
+            options.findOffset = true;
+        } else if (arg == "--save") {
+            options.save = true;
+        } else if (arg == "--store-titles") {
+            options.storeTitles = true;
+        } else if (arg == "--release") {
+            bool ok = false;
+            if (!value(v))
+                return "--release needs a number (kalvo-rip lists the releases when it is missing)";
+            options.release = v.toInt(&ok);
+            if (!ok || options.release < 1 || options.release > 999)
+                return QStringLiteral("--release: \"%1\" is not a release number").arg(v);
         } else if (arg == "--verbose" || arg == "-v") {
             options.verbose = true;
         } else if (arg == "--drive") {
@@ -142,6 +190,24 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             if (!value(v) || v.isEmpty())
                 return "--verify needs a rip log";
             options.verify = v;
+        } else if (arg == "--read") {
+            const QString names = QStringLiteral("burst, secure or test-and-copy");
+            if (!value(v))
+                return "--read needs " + names;
+            extraction::ReadMethod method;
+            if (!extraction::ParseReadMethod(v.toUtf8().constData(), &method))
+                return QStringLiteral("--read: \"%1\" is not %2").arg(v, names);
+            options.readMethod = static_cast<int>(method);
+        } else if (arg == "--offset") {
+            if (!value(v))
+                return "--offset needs a number of samples";
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || !extraction::ValidReadOffset(n))
+                return QStringLiteral("--offset: \"%1\" is not a number of samples from %2 to %3")
+                    .arg(v).arg(-extraction::kMaxReadOffset).arg(extraction::kMaxReadOffset);
+            options.offsetGiven = true;
+            options.offset = n;
         } else if (arg == "--out") {
             if (!value(v) || v.isEmpty())
                 return "--out needs a folder";
@@ -150,6 +216,8 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             return QStringLiteral("unknown option \"%1\" (kalvo-rip --help shows them)").arg(arg);
         }
     }
+    if (options.save && !options.findOffset)
+        return "--save goes with --find-offset";
     if (options.drive && !options.image.isEmpty())
         return "--drive and --image exclude each other";
     return QString();
