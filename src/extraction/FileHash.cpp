@@ -1,10 +1,11 @@
 #include "extraction/FileHash.h"
 
+#include "extraction/Sha256.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <cerrno>
 #include <vector>
@@ -22,7 +23,7 @@ HashResult HashFile(const QString& path, FileHash& hash)
         ::close(fd);
         return HashResult::NotRegular;
     }
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    CSha256 sha;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -34,11 +35,11 @@ HashResult HashFile(const QString& path, FileHash& hash)
         }
         if (n == 0)
             break;
-        sha.addData(QByteArrayView(buffer.data(), n));
+        sha.Add(buffer.data(), static_cast<size_t>(n));
         hash.Size += static_cast<uint64_t>(n);
     }
     ::close(fd);
-    hash.Sha256 = sha.result().toHex();
+    hash.Sha256 = sha.Result().toHex();
     return HashResult::Ok;
 }
 

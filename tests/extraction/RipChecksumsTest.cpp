@@ -248,3 +248,45 @@ TEST(RipDiscIds, KnownDiscs)
 }
 
 } // namespace
+
+#include "extraction/Sha256.h"
+
+namespace {
+
+// The file hash against Qt's SHA-256: every length around the block and
+// padding edges, fed whole and in uneven pieces, with and without the
+// processor's SHA instructions.
+TEST(Sha256, SameAsQtAtEveryEdgeAndInPieces)
+{
+    std::vector<uint8_t> data(70000);
+    uint32_t x = 7;
+    for (uint8_t& b : data) {
+        x = x * 1664525u + 1013904223u;
+        b = uint8_t(x >> 24);
+    }
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 200; ++n)
+        lengths.push_back(n);
+    lengths.push_back(data.size());
+    for (const bool fast : {true, false}) {
+        extraction::CSha256::SetAccelerated(fast);
+        SCOPED_TRACE(extraction::CSha256::Accelerated() ? "SHA instructions" : "portable");
+        for (const size_t n : lengths) {
+            const QByteArray expected = QCryptographicHash::hash(
+                QByteArrayView(reinterpret_cast<const char*>(data.data()), qsizetype(n)), QCryptographicHash::Sha256);
+            extraction::CSha256 whole;
+            whole.Add(data.data(), n);
+            EXPECT_EQ(whole.Result().toHex(), expected.toHex()) << n;
+            extraction::CSha256 pieces;
+            for (size_t at = 0, k = 0; at < n; ++k) {
+                const size_t piece = std::min(n - at, size_t(1 + (k * 37) % 130));
+                pieces.Add(data.data() + at, piece);
+                at += piece;
+            }
+            EXPECT_EQ(pieces.Result().toHex(), expected.toHex()) << n << " in pieces";
+        }
+    }
+    extraction::CSha256::SetAccelerated(true);
+}
+
+} // namespace
