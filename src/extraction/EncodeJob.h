@@ -49,6 +49,7 @@ public:
     uint8_t Track() const { return m_Track; }
     const QString& Path() const { return m_Path; }
     const QString& ErrorText() const { return m_ErrorText; }
+    int WriteError() const { return Flac() ? 0 : m_Mp3.WriteError(); }   // errno of a failed write, or 0
     uint64_t EncodedBytes() const { return m_EncodedBytes; }
     // The track's gain (after Finish); the meter for the album's.
     output::ReplayGain Gain() const;

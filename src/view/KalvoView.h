@@ -246,6 +246,7 @@ public:
     // Several tracks to MP3 or FLAC: their encoders on worker threads.
     std::unique_ptr<extraction::CRecordEncoders> m_Encoders;
     int m_LastRecordResult = 0;  // RecordTrack's last result code
+    bool m_LastDiskFull = false; // its file failed for want of space
     int m_EntryCount = 0;
     uint32_t m_HiddenTrackBlocks = 0;   // audio before track 1 (track 00), shown under its row
     int m_SelectedTrack = -1;
