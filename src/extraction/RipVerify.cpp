@@ -169,7 +169,7 @@ QString VerdictLine(const TrackVerdict& v)
 }
 
 int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const QString& logPath,
-              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress)
+              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress, const int* readOffset)
 {
     verdicts.clear();
     RipLogContents log;
@@ -200,7 +200,7 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
 
-    CAudioReader reader(device, dev, DriveReadOffset(dev), LeadOutLba(toc));
+    CAudioReader reader(device, dev, readOffset ? *readOffset : DriveReadOffset(dev), LeadOutLba(toc));
     device.SetAudioReadMode(dev, true);
     for (const LoggedTrack& t : log.Tracks) {
         TrackVerdict v;

@@ -72,6 +72,7 @@ inline constexpr int kVerifyCancelled = -2;
 // the log can't be read or the disc is not the one of the log;
 // kVerifyCancelled when progress said stop (the verdicts so far are kept).
 int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const QString& logPath,
-              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress = nullptr);
+              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress = nullptr,
+              const int* readOffset = nullptr);   // samples; null: the drive's setting
 
 } // namespace extraction

@@ -8,6 +8,8 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "resources/resource_output.h"
+
+#include <QRegularExpression>
 #include "settings/SettingsTable.h"
 
 #include <gtest/gtest.h>
@@ -323,7 +325,11 @@ TEST_F(ConvertTest, MenuCommandAsksForBothFilesAndTellsTheResult)
     EXPECT_EQ(Fake().config, ExpectedConfig(256));
     EXPECT_TRUE(QFileInfo::exists(chosenMp3 + ".mp3"));
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.Boxes()[0].text, "Convert WAV -> MP3 successfully in 0 s");
+    // The seconds are the real time it took: 0 on a quiet machine, more under a sanitizer.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Convert WAV -> MP3 successfully in \\d+ s$"))
+                    .match(m_boxes.Boxes()[0].text)
+                    .hasMatch())
+        << m_boxes.Boxes()[0].text.toStdString();
     EXPECT_EQ(m_boxes.Boxes()[0].caption, "KALVO");
 
     // A failed conversion tells why.

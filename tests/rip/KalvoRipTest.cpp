@@ -574,6 +574,9 @@ TEST_F(KalvoRipTest, OffsetForTheRunGivesTheImageBytes)
     EXPECT_TRUE(text.contains("Read method: Secure\nRead offset correction: +667 samples (given for this run), applied by "
                               "reading the neighbouring blocks and shifting the samples\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("  Suspicious positions: none\n  Copy OK\n")) << text.toStdString();
+    // --verify reads through the offset of the run too
+    EXPECT_EQ(Rip({"--verify", out + "/Unknown Title.log", "--offset", "667"}).exitCode, 0);
+    EXPECT_EQ(Rip({"--verify", out + "/Unknown Title.log"}).exitCode, 1);   // the drive's setting: 0
 }
 
 // The drive's own setting: the rip and its verify read through it.

@@ -553,7 +553,8 @@ int CRip::Verify(const CdRomDevice& dev)
 {
     std::vector<extraction::TrackVerdict> verdicts;
     QString why;
-    if (extraction::VerifyRip(m_Device, dev, m_Toc, m_Options.verify, verdicts, &why) != 0)
+    if (extraction::VerifyRip(m_Device, dev, m_Toc, m_Options.verify, verdicts, &why, nullptr,
+                              m_Options.offsetGiven ? &m_Options.offset : nullptr) != 0)
         return Fail(why);
     m_Boxes.TakeLast();
     bool allSame = true;
