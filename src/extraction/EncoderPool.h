@@ -74,6 +74,7 @@ public:
 private:
     struct Job {
         int Id = 0;
+        std::condition_variable Ready;   // its worker's: a block, the end or a Cancel
         std::unique_ptr<CEncodeJob> Encoder;
         std::deque<std::vector<uint8_t>> Blocks;
         bool InputEnded = false;
@@ -100,8 +101,12 @@ private:
     const size_t m_Bound;
     const bool m_Spill;
     uint64_t m_Spilled = 0;
+    static constexpr size_t kBlocksPerTurn = 16;
     mutable std::mutex m_Mutex;
-    std::condition_variable m_Changed;
+    // Each waits for one thing, so that a block wakes one worker, not all.
+    std::condition_variable m_JobAdded;   // idle workers
+    std::condition_variable m_Space;      // a Push waiting for room
+    std::condition_variable m_Finished;   // Wait
     std::list<Job> m_Jobs;
     uint64_t m_Waiting = 0;
     int m_NextId = 1;
