@@ -53,6 +53,7 @@ CEncoderPool::Job* CEncoderPool::Find(int id)
 int CEncoderPool::Add(std::unique_ptr<CEncodeJob> job)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    job->MeasureAside();
     Job& j = m_Jobs.emplace_back();
     j.Id = m_NextId++;
     j.Encoder = std::move(job);
