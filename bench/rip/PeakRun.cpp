@@ -1,5 +1,6 @@
 // Runs a command (its output to /dev/null, its errors kept) and prints its
-// wall time (s) and peak resident size (kB): "SECONDS KILOBYTES". A small program of its own, because the peak of a
+// wall time (s), peak resident size (kB) and processor time (user and
+// system, s): "SECONDS KILOBYTES CPUSECONDS". A small program of its own, because the peak of a
 // child counts what its parent held when it forked (a Python parent adds
 // 15 MB); this one holds about 1 MB.
 #include <chrono>
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss, cpu);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

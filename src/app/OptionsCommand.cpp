@@ -68,6 +68,9 @@ int OnOptions(CKalvoView& view)
     settings::EnableSpeed.Write(p, read.m_SetSpeed);
     settings::ReadingSpeed.Write(p, read.m_Speed);
     settings::GetMCN.Write(p, read.m_ReadMCN);
+    settings::ReadMethod.Write(p, read.m_ReadMethod);
+    if (!read.m_OffsetSection.isEmpty())
+        settings::DriveReadOffset.Write(read.m_OffsetSection, read.m_ReadOffset);
 
     view.LoadPlaySettings();
     return QDialog::Accepted;

@@ -6,7 +6,7 @@
 #include "app/KalvoApp.h"
 #include "app/MainFrame.h"
 #include "app/VersionInfo.h"
-#include "devices/SelectCDROMDlg.h"
+#include "view/SelectCDROMCommand.h"
 #include "platform/Display.h"
 #include "view/KalvoView.h"
 

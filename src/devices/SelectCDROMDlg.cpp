@@ -15,8 +15,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/FrameServices.h"
-#include "app/KalvoDoc.h"
 #include "devices/DriveMapProbe.h"
 #include "devices/ReadModeDetection.h"
 #include "devices/ScanDlg.h"
@@ -29,8 +27,8 @@
 #include "resources/resource.h"
 #include "settings/SettingsTable.h"
 
-CSelectCDROMDlg::CSelectCDROMDlg(CKalvoDoc* doc, QWidget* view, QWidget* parent)
-    : QDialog(parent), m_pView(view), m_pDoc(doc)
+CSelectCDROMDlg::CSelectCDROMDlg(const AspiBinding* aspi, bool firstSelection, ChosenHandler chosen, QWidget* parent)
+    : QDialog(parent), m_pAspi(aspi), m_FirstSelection(firstSelection), m_Chosen(std::move(chosen))
 {
     BuildControls();
 }
@@ -132,8 +130,7 @@ int CSelectCDROMDlg::DoModal()
 bool CSelectCDROMDlg::OnInitDialog()
 {
     setWindowIcon(LoadIconResource(IDR_MAINFRAME));
-    m_pMainFrame = m_pDoc ? m_pDoc->m_pFrame : nullptr;
-    if (!m_pDoc || !m_pDoc->m_Aspi.m_Ready) {
+    if (!m_pAspi || !m_pAspi->m_Ready) {
         EndDialog(-1);
         return false;
     }
@@ -143,10 +140,10 @@ bool CSelectCDROMDlg::OnInitDialog()
         m_ReadModeList->addItem(QString::fromLatin1(m_ReadModes[i].Name));
     }
 
-    m_HostAdapterCount = m_pDoc->m_Aspi.AdapterCount();
-    RefreshDriveMap(m_HostAdapterCount, m_pDoc->m_Aspi.m_hModule
+    m_HostAdapterCount = m_pAspi->AdapterCount();
+    RefreshDriveMap(m_HostAdapterCount, m_pAspi->m_hModule
                                             ? reinterpret_cast<PFN_GetASPI32DeviceNode>(platform::GetProcAddress(
-                                                  m_pDoc->m_Aspi.m_hModule, kDeviceNodeEntryPoint))
+                                                  m_pAspi->m_hModule, kDeviceNodeEntryPoint))
                                             : nullptr);
     // The scanning window stands over the window in front (the main frame).
     QWidget* front = QApplication::activeWindow();
@@ -154,10 +151,10 @@ bool CSelectCDROMDlg::OnInitDialog()
         CScanDlg scan(front && front != this ? front : parentWidget());
         ::ScanBus(*this, &scan);
     }
-    const auto image = m_pDoc->m_Aspi.m_hModule ? reinterpret_cast<PFN_GetASPI32DeviceImage>(platform::GetProcAddress(
-                                                      m_pDoc->m_Aspi.m_hModule, kDeviceImageEntryPoint))
+    const auto image = m_pAspi->m_hModule ? reinterpret_cast<PFN_GetASPI32DeviceImage>(platform::GetProcAddress(
+                                                      m_pAspi->m_hModule, kDeviceImageEntryPoint))
                                                 : nullptr;
-    FillInfoTree(*this, m_Tree, m_List, m_pDoc->m_Aspi.Messages(),
+    FillInfoTree(*this, m_Tree, m_List, m_pAspi->Messages(),
                  [image](uint8_t ha, uint8_t target, uint8_t lun) { return DriveImage(image, ha, target, lun); });
 
     if (m_CdRomCount == 0) {
@@ -195,7 +192,7 @@ bool CSelectCDROMDlg::OnInitDialog()
     }
     SetAutoDetect(Selected().m_CDRTypeAutoDetect);
 
-    if (m_pDoc->m_FirstSelection == 1 && showOnStartup == 0 && matched) {
+    if (m_FirstSelection && showOnStartup == 0 && matched) {
         OnOK();
         return false;
     }
@@ -294,29 +291,21 @@ void CSelectCDROMDlg::OnButtonTestRecord()
 
 void CSelectCDROMDlg::OnOK()
 {
+    SelectCDROMChoice choice;
     if (!m_CDROMFound) {
-        if (m_pMainFrame)
-            m_pMainFrame->SetDeviceMenuEntries({});
+        if (m_Chosen)
+            m_Chosen(choice);
         EndDialog(platform::IDOK);
         return;
     }
 
-    QStringList entries;
     for (int i = 0; i < m_CdRomCount; ++i) {
         const CdRomDevice& d = m_CdRoms[i];
-        entries << QString::asprintf("&%i: (%i, %i, %i) ", i + 1, d.m_HA, d.m_Target, d.m_LUN) + d.m_VendorID +
-                       ' ' + d.m_ProductID;
+        choice.menuEntries << QString::asprintf("&%i: (%i, %i, %i) ", i + 1, d.m_HA, d.m_Target, d.m_LUN) +
+                                  d.m_VendorID + ' ' + d.m_ProductID;
     }
-    if (m_pMainFrame)
-        m_pMainFrame->SetDeviceMenuEntries(entries);
-
-    if (m_pView) {
-        if (QWidget* readToc = GetDlgItem(m_pView, IDC_BUTTON_READ_TOC))
-            readToc->setEnabled(true);
-    }
-    m_pDoc->m_FirstSelection = 0;
-    m_pDoc->m_CDROMPresent = m_CDROMFound;
-    m_pDoc->m_SelectedIndex = m_SelectedCDROM;
+    choice.found = m_CDROMFound;
+    choice.selectedIndex = m_SelectedCDROM;
 
     const ReadModeInfo& chosen = ChosenReadMode();
     CdRomDevice& sel = Selected();
@@ -333,7 +322,7 @@ void CSelectCDROMDlg::OnOK()
                 break;
             }
         }
-        m_pDoc->m_DeviceTable[i] = d;
+        choice.drives.push_back(d);
         settings::DriveVendorID.Write(d.m_Section, d.m_VendorID);
         settings::DriveProductID.Write(d.m_Section, d.m_ProductID);
         settings::DriveProductVer.Write(d.m_Section, d.m_ProductVer);
@@ -343,7 +332,7 @@ void CSelectCDROMDlg::OnOK()
         settings::DriveChangeSS.Write(d.m_Section, d.m_ChangeSS);
     }
 
-    m_pDoc->m_SelectedDevice = sel;
+    choice.selected = sel;
     settings::CdRomVendorID.Write(sel.m_VendorID);
     settings::CdRomProductID.Write(sel.m_ProductID);
     settings::CdRomProductVer.Write(sel.m_ProductVer);
@@ -351,18 +340,12 @@ void CSelectCDROMDlg::OnOK()
     settings::CdRomTargetN.Write(sel.m_Target);
     settings::CdRomLUN.Write(sel.m_LUN);
 
-    if (m_pMainFrame) {
-        CdRomDevice shown = sel;
-        shown.m_ReadModeName = QString::fromLatin1(chosen.Name);
-        m_pMainFrame->SetPaneText(1, CKalvoDoc::DeviceStatusText(shown));
-    }
+    // The pane names the mode chosen here, also for an automatic one.
+    choice.shown = sel;
+    choice.shown.m_ReadModeName = QString::fromLatin1(chosen.Name);
+    if (m_Chosen)
+        m_Chosen(choice);
     EndDialog(platform::IDOK);
 }
 
 void CSelectCDROMDlg::OnCancel() { EndDialog(platform::IDCANCEL); }
-
-int RunSelectCDROMDialog(CKalvoDoc& doc, QWidget* view, QWidget* parent)
-{
-    CSelectCDROMDlg dlg(&doc, view, parent);
-    return dlg.DoModal();
-}

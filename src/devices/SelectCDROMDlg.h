@@ -1,28 +1,46 @@
 #pragma once
 // The Select CD-ROM dialog (103): scans the bus, shows every device and the
 // CD-ROMs, preselects the drive chosen last time, lets the user choose drive
-// and read mode and try them, and on OK hands the choice to the document,
-// the profile, the Device menu and the status bar.
+// and read mode and try them, stores the choice in the profile and on OK
+// hands it to its caller (SelectCDROMChoice), who gives it to the document,
+// the Device menu, the status bar and the view.
 #include <QDialog>
+#include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "devices/BusScan.h"
 #include "scsi/ReadModes.h"
 
-class CFrameServices;
-class CKalvoDoc;
+class AspiBinding;
 class QComboBox;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
+// What OK chose. Without a CD-ROM only found (0) and the empty menu
+// entries mean anything.
+struct SelectCDROMChoice {
+    uint8_t found = 0;                 // a CD-ROM was found
+    uint8_t selectedIndex = 0;         // into drives
+    std::vector<CdRomDevice> drives;   // every CD-ROM found, with its read mode
+    CdRomDevice selected;              // the chosen drive with its read mode
+    QStringList menuEntries;           // the Device menu's drive entries
+    CdRomDevice shown;                 // the status bar's drive: selected, with the mode's name chosen here
+};
+
 class CSelectCDROMDlg : public QDialog, public CBusTables {
     Q_OBJECT
 public:
-    // view: the main form (its Read TOC button is enabled on OK); doc gives
-    // the binding, the device state and the frame.
-    CSelectCDROMDlg(CKalvoDoc* doc, QWidget* view, QWidget* parent = nullptr);
+    // aspi: the bound pass-through layer (the dialog ends at once when it is
+    // not ready); firstSelection: this is the start-up's selection, when a
+    // stored drive may be taken without showing the dialog. OK gives the
+    // choice to chosen.
+    using ChosenHandler = std::function<void(const SelectCDROMChoice&)>;
+    CSelectCDROMDlg(const AspiBinding* aspi, bool firstSelection, ChosenHandler chosen, QWidget* parent = nullptr);
 
     // Initialises (scan included) and runs the dialog. IDOK, IDCANCEL, or -1
     // at once when the pass-through layer is not ready. The OK handler may
@@ -60,9 +78,9 @@ private:
     const ReadModeInfo& ChosenReadMode() const;
     CdRomDevice& Selected() { return m_CdRoms[m_SelectedCDROM]; }
 
-    CFrameServices* m_pMainFrame = nullptr;
-    QWidget* m_pView = nullptr;
-    CKalvoDoc* m_pDoc = nullptr;
+    const AspiBinding* m_pAspi = nullptr;
+    bool m_FirstSelection = false;
+    ChosenHandler m_Chosen;
     bool m_Ended = false;
     int m_EndCode = 0;
 
@@ -75,7 +93,3 @@ private:
     QPushButton* m_Cancel = nullptr;
     QPushButton* m_TestRecord = nullptr;
 };
-
-// The dialog as the frame runs it at start-up and from the Device menu:
-// made anew over parent, DoModal's result.
-int RunSelectCDROMDialog(CKalvoDoc& doc, QWidget* view, QWidget* parent);

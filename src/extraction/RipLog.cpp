@@ -1,6 +1,8 @@
 // The rip log and the cue sheet of a recording of several tracks.
 #include "extraction/RipLog.h"
 
+#include "extraction/ReadLog.h"
+
 #include "extraction/RipChecksums.h"
 #include "naming/FileNames.h"
 #include "output/Id3Tags.h"
@@ -107,6 +109,7 @@ RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInf
     d.SetSpeed = settings::EnableSpeed.Read() != 0;
     d.Speed = settings::ReadingSpeed.Read();
     d.SaveMode = saveMode;
+    d.Reading = ReadOptions::FromProfile(dev);
     d.Toc = toc;
     if (d.Toc.TrackCount() > 0 && d.Toc.Entries[d.Toc.Last].Number == kWholeCdNumber) {
         // The Whole CD entry is written over the lead-out: the lead-out
@@ -155,7 +158,7 @@ QString CRipLog::Verdict() const
     for (const TrackReport& t : m_Tracks) {
         if (!t.Finished)
             return QString::fromLatin1(kRipIncomplete);
-        failures = failures || !t.ReadClean();
+        failures = failures || !t.ReadClean() || !t.Read.Suspicious.empty();
     }
     return QString::fromLatin1(failures ? kRipMayBeInexact : kRipAllClean);
 }
@@ -172,6 +175,7 @@ QString CRipLog::LogText() const
     l << QStringLiteral("Retries: %1").arg(OnOff(d.Retries));
     l << QStringLiteral("Trimming: start %1, end %2, threshold %3").arg(OnOff(d.TrimStart), OnOff(d.TrimEnd)).arg(d.Threshold);
     l << QStringLiteral("Speed: %1").arg(d.SetSpeed ? QString::number(d.Speed) : QStringLiteral("as the drive chooses"));
+    l << DiscReadLines(d.Reading, m_Tracks);
     l << QString();
     l << QStringLiteral("Disc: %1 / %2").arg(toc.Artist, toc.Title);
     if (!d.Catalog.isEmpty())
@@ -230,6 +234,8 @@ QString CRipLog::LogText() const
             l << QStringLiteral("  AccurateRip: none (%1)")
                      .arg(!t.WholeTrack ? QStringLiteral("not the whole track")
                                         : QStringLiteral("the checksums could not be told"));
+        for (const QString& line : TrackReadLines(t))
+            l << QStringLiteral("  ") + line;
     }
     l << QString() << Verdict();
     return l.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -33,6 +33,7 @@ struct RipDisc {
     QString Catalog;                        // 13 digits or empty
     QString Isrc[kMaxTocEntries];           // per track, 12 characters or empty
     uint32_t PregapStart[kMaxTocEntries];   // LBA of INDEX 00; the track's start when it has none
+    ReadOptions Reading;                    // read method and offset (the profile's until set)
     std::vector<uint32_t> Indexes[kMaxTocEntries];   // per track, the LBAs where INDEX 02, 03, ... begin
 };
 
@@ -67,6 +68,8 @@ public:
     // file name rules (never outside the folder), defaultName when unusable.
     void BeginDisc(const QString& folder, const QString& defaultName, const RipDisc& disc);
     void TrackDone(const TrackReport& report);
+    // The read method and offset of this rip, where they are not the profile's.
+    void SetReadOptions(const ReadOptions& options) { m_Disc.Reading = options; }
     // Writes both files. 0, else -1 with the reason in *error.
     int EndDisc(QString* error);
 

@@ -2,6 +2,8 @@
 #include "extraction/RipVerify.h"
 #include "extraction/VerifyProgress.h"
 
+#include "extraction/AudioReader.h"
+#include "extraction/ReadOffset.h"
 #include "extraction/RipChecksums.h"
 #include "extraction/RipLog.h"
 #include "scsi/AspiDevice.h"
@@ -21,10 +23,11 @@ constexpr int kReadAttempts = 3;
 constexpr uint32_t kSmallRangeBlocks = 4;   // the second reading, against the file
 constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
-bool ReadBlocks(AspiDevice& device, const CdRomDevice& dev, uint32_t lba, int count, uint8_t* buffer)
+// Through the drive's read offset, as the rip read them.
+bool ReadBlocks(CAudioReader& reader, uint32_t lba, int count, uint8_t* buffer)
 {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt)
-        if (device.ReadCD(dev, lba, count, buffer) == 1)
+        if (reader.Read(lba, count, buffer) == 1)
             return true;
     return false;
 }
@@ -69,7 +72,7 @@ struct Window {
 // Reads the track again in small ranges against its WAV file: the first and
 // last block (LBA) that differ.
 // False when progress said stop.
-bool FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrack& t, const QString& folder,
+bool FindDifference(CAudioReader& reader, const LoggedTrack& t, const QString& folder,
                     TrackVerdict& v, IVerifyProgress* progress)
 {
     if (!t.File.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
@@ -89,7 +92,7 @@ bool FindDifference(AspiDevice& device, const CdRomDevice& dev, const LoggedTrac
         if (progress && !progress->Progress(t.Track, b, t.Blocks))
             return false;
         const uint32_t n = std::min(kSmallRangeBlocks, t.Blocks - b);
-        const bool read = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), disc.data());
+        const bool read = ReadBlocks(reader, t.FirstLba + b, static_cast<int>(n), disc.data());
         for (uint32_t k = 0; k < n; ++k) {
             const uint64_t at = uint64_t(b + k) * kSectorBytes;
             uint64_t begin = 0, end = 0;
@@ -146,6 +149,7 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
 
+    CAudioReader reader(device, dev, DriveReadOffset(dev), LeadOutLba(toc));
     device.SetAudioReadMode(dev, true);
     for (const LoggedTrack& t : log.Tracks) {
         TrackVerdict v;
@@ -164,7 +168,7 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
                 return kVerifyCancelled;
             }
             const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(perRead), t.Blocks - b);
-            readAll = ReadBlocks(device, dev, t.FirstLba + b, static_cast<int>(n), buffer.data());
+            readAll = ReadBlocks(reader, t.FirstLba + b, static_cast<int>(n), buffer.data());
             uint64_t begin = 0, end = 0;
             const uint64_t at = uint64_t(b) * kSectorBytes;
             if (readAll && window.Clip(at, uint64_t(n) * kSectorBytes, begin, end))
@@ -178,7 +182,7 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
             v.Same = sums.Crc32() == t.Crc32 &&
                      (!t.HasAccurateRip || (sums.HasAccurateRip() && sums.AccurateRipV1() == t.AccurateRipV1 &&
                                             sums.AccurateRipV2() == t.AccurateRipV2));
-        if (!v.Same && readAll && !FindDifference(device, dev, t, folder, v, progress)) {
+        if (!v.Same && readAll && !FindDifference(reader, t, folder, v, progress)) {
             device.SetAudioReadMode(dev, false);
             return kVerifyCancelled;
         }

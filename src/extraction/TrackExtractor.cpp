@@ -1,9 +1,11 @@
 #include "extraction/TrackExtractor.h"
 
 #include "extraction/AlbumGain.h"
+#include "extraction/AudioConsumer.h"
 #include "extraction/EncodeJob.h"
 #include "extraction/EncoderPool.h"
 #include "extraction/HiddenTrack.h"
+#include "extraction/ReadLog.h"
 #include "extraction/WrittenChecksums.h"
 
 #include "output/Mp3Encoder.h"
@@ -96,7 +98,7 @@ CTrackExtractor::CTrackExtractor(AspiDevice& device, const CdRomDevice& dev, con
                                  IRecordWindows& windows, platform::ITraceSink* trace,
                                  output::IDocumentTitle* title)
     : m_Device(device), m_Dev(dev), m_Toc(toc), m_RetryRead(retryRead), m_Windows(windows), m_Trace(trace),
-      m_Title(title)
+      m_Title(title), m_ReadOptions(ReadOptions::FromProfile(dev))
 {
 }
 
@@ -203,27 +205,41 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
         progress->SetTargetText(encodedPath);
     if (encoded && m_Pool)
         m_PoolJob = m_Pool->Add(std::move(job));
+    // The read-method stage between the drive and the consumers of the audio.
+    CReadStage stage = MakeReadStage(m_Device, m_Dev, m_Toc, m_ReadOptions, sectorsPerRead);
+    stage.SetCancelPoll([progress] { return progress->PollCancel(); });
+    stage.SetStatus([progress](const QString& text) { progress->SetStatusText(text); });
+    stage.BeginRange(readAddress, endPosition - position);
+    CAudioConsumerFn toReadSums([&readSums](const uint8_t* data, size_t bytes) { return readSums.Add(data, bytes), 0; });
+    CAudioConsumerFn toSums([&sums](const uint8_t* data, size_t bytes) { return sums.Add(data, bytes), 0; });
+    CAudioConsumerFn toEncoder([&](const uint8_t* data, size_t bytes) {
+        const int done = m_PoolJob ? m_Pool->Push(m_PoolJob, data, bytes, [progress] { return progress->PollCancel(); })
+                                   : job->Encode(data, bytes);
+        return done == 1 ? 0 : done;
+    });
+    CAudioConsumerFn toWav([&writer](const uint8_t* data, size_t bytes) {
+        return writer.Write(data, bytes) == 0 ? 0 : int(kRecordError);
+    });
+    CAudioConsumers consumers = encoded ? CAudioConsumers{&toReadSums, &toSums, &toEncoder}
+                                        : CAudioConsumers{&toReadSums, &toWav};
     progress->StartClock();
     status = 0;
 
     while ((status == 0 || status == 1) && position < endPosition) {
         const int count = static_cast<int>(std::min<uint32_t>(sectorsPerRead, endPosition - position));
-        const int read = m_Device.ReadCD(m_Dev, readAddress, count, m_ReadBuffer);
+        const int read = stage.Read(readAddress, count, m_ReadBuffer);
+        if (stage.Cancelled() != 0) {
+            status = stage.Cancelled();
+            break;
+        }
         if (read == 1) {
             retryCount = 0;
             const uint32_t bytes = static_cast<uint32_t>(count * kSectorBytes);
             for (ReadFailure& f : m_Report.Failures)
                 f.Cleared = f.Cleared || f.Lba == readAddress;
             m_Report.ReadBytes += bytes;
-            readSums.Add(m_ReadBuffer, bytes);
-            if (encoded)
-                sums.Add(m_ReadBuffer, bytes);
-            if (m_PoolJob)
-                status = m_Pool->Push(m_PoolJob, m_ReadBuffer, bytes, [progress] { return progress->PollCancel(); });
-            else if (encoded)
-                status = job->Encode(m_ReadBuffer, bytes);
-            else
-                status = writer.Write(m_ReadBuffer, bytes) == 0 ? 0 : kRecordError;
+            const int failed = consumers.Consume(m_ReadBuffer, bytes);
+            status = failed ? failed : encoded ? 1 : 0;
             progress->UpdateProgress(position - startFrames);
             SetTitle(QString::asprintf("%s extracted (%s)", progress->PercentText().toUtf8().constData(),
                                        path8.constData()));
@@ -258,6 +274,10 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     SetTitle(QString());
     m_Device.SetAudioReadMode(m_Dev, false);
+    m_Report.Read = stage.Stats();
+    if (status == 0 || status == 1)
+        for (const QString& line : TraceReadLines(m_Report, stage.Options()))
+            platform::TraceTo(m_Trace, "Track#%02i: %s", track, line.toUtf8().constData());
     const double elapsed = progress->Elapsed();
     const float speed = progress->Speed();
     m_Windows.DestroyProgress(progress);

@@ -5,6 +5,8 @@
 // modes. It reaches people only through the interfaces it is given
 // (progress display, trace sink, title setter, message boxes), so the view,
 // the tests and kalvo-rip run the same code.
+#include "extraction/ReadMethod.h"
+#include "extraction/ReadStage.h"
 #include "extraction/RecordProgress.h"
 #include "output/Id3Tags.h"
 #include "platform/TraceSink.h"
@@ -102,6 +104,7 @@ struct TrackReport {
     uint64_t ReadBytes = 0;       // audio read
     uint64_t LeadingTrimmed = 0;  // silence left out at the start and the end
     uint64_t TrailingTrimmed = 0;
+    ReadStats Read;               // how the read-method stage proved the audio
 
     bool Trimmed() const { return LeadingTrimmed + TrailingTrimmed > 0; }
     bool ReadClean() const { return Failures.empty(); }
@@ -128,6 +131,9 @@ public:
     // of the table of contents.
     int RecordTrack(const QString& path, const MSF& start, const MSF& end, uint8_t track, uint8_t saveMode,
                     bool waitForDrive, uint16_t bitrate, const output::Mp3Tags& tags = {});
+    // The read method and the drive's offset (the profile's until set).
+    void SetReadOptions(const ReadOptions& options) { m_ReadOptions = options; }
+    const ReadOptions& GetReadOptions() const { return m_ReadOptions; }
     // The last RecordTrack's report (reset at each call).
     const TrackReport& LastReport() const { return m_Report; }
 
@@ -154,6 +160,7 @@ private:
     platform::ITraceSink* m_Trace;
     output::IDocumentTitle* m_Title;
     TrackReport m_Report;
+    ReadOptions m_ReadOptions;
     CEncoderPool* m_Pool = nullptr;
     CAlbumGain* m_Album = nullptr;
     int m_PoolJob = 0;

@@ -9,7 +9,10 @@
 //
 // Bulk data (a WAV file's audio) is gathered instead: WriteGathered keeps it
 // in memory and writes it in pieces that end at multiples of kGatherBytes in
-// the file, the writes a file system takes fastest. A piece that fails is
+// the file, the writes a file system takes fastest. 256 KiB: whole runs of
+// pages for the file system, yet no page-cache blocks of a megabyte and more,
+// which a virtual machine that hands free memory back to its host has to get
+// back first (1 MiB pieces cost five times as much there). A piece that fails is
 // taken back to the end of the last gathered call the file holds whole, and
 // from then on every gathered write fails with the same error.
 #include <cstdint>
@@ -31,7 +34,7 @@ struct RiffChunk {
 
 class CChunkWriter {
 public:
-    static constexpr size_t kGatherBytes = size_t(1) << 20;
+    static constexpr size_t kGatherBytes = size_t(1) << 18;
 
     explicit CChunkWriter(int fd = -1) : m_fd(fd) {}
     void Attach(int fd, uint64_t position = 0);

@@ -61,6 +61,11 @@ public:
     int ReadCDNEC(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
     int ReadCDDA(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
     int ReadCDMMC(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
+    // READ CD of audio with the C2 error pointers: each block is followed by
+    // kC2PointerBytes, one bit per byte (the first in bit 7), set where the
+    // drive could not correct the byte. lba is signed (the lead-in).
+    static constexpr int kC2PointerBytes = 294;
+    int ReadCDC2(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer);
 
     // Drive control
     int PlayMSF(CdRomDevice dev, int32_t start, int32_t length);

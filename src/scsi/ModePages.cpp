@@ -96,6 +96,8 @@ int AspiDevice::ReadCapabilities(CdRomDevice dev, CapabilitiesInfo& info)
     info.CDDAAccurate = (p[5] >> 1) & 1;
     info.MaxSpeed = Be16(p + 8);
     info.CurrentSpeed = Be16(p + 14);
+    info.C2Pointers = (p[5] >> 4) & 1;
+    info.BufferKB = Be16(p + 12);
     return status;
 }
 

@@ -56,6 +56,16 @@ int AspiDevice::ReadCDMMC(CdRomDevice dev, uint32_t lba, int count, uint8_t* buf
     return Send(dev, cdb, kReadFlags, buffer, BufferLength(count));
 }
 
+int AspiDevice::ReadCDC2(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer)
+{
+    uint8_t cdb[12] = {SCSIOP_READ_CD};
+    PutLba32(cdb, lba);
+    cdb[8] = uint8_t(count);
+    cdb[9] = 0x12;   // user data and the C2 error pointers
+    const uint32_t length = count > 0 ? uint32_t(count) * uint32_t(kBlockSize + kC2PointerBytes) : 0;
+    return Send(dev, cdb, kReadFlags, buffer, length);
+}
+
 int AspiDevice::ReadCD(CdRomDevice dev, uint32_t lba, int count, uint8_t* buffer)
 {
     using Reader = int (AspiDevice::*)(CdRomDevice, uint32_t, int, uint8_t*);

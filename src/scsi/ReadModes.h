@@ -46,6 +46,8 @@ struct CapabilitiesInfo {
     int32_t CDDAAccurate = 0;
     uint16_t MaxSpeed = 0;      // kB/s
     uint16_t CurrentSpeed = 0;  // kB/s
+    int32_t C2Pointers = 0;     // READ CD reports C2 error pointers
+    uint16_t BufferKB = 0;      // the drive's buffer (its cache)
 };
 
 // SET CD SPEED value for a factor of single speed (255: maximum).

@@ -1,5 +1,7 @@
 #include "settings/PropPageRead.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,6 +13,7 @@
 
 #include "resources/Controls.h"
 #include "resources/DlgItem.h"
+#include "settings/SettingsTable.h"
 #include "settings/resource_settings.h"
 
 const ReadSpeedEntry kReadSpeeds[9] = {
@@ -54,6 +57,11 @@ CPropPageRead::CPropPageRead(QWidget* parent) : CPropPage(IDD_PROPPAGE_READ, "Re
     m_spinThreshold = MakeSpin(IDC_READ_THRESHOLD_SPIN, m_editThreshold);
     m_checkMCN = MakeCheck(IDC_READ_MCN, "Read &MCN (UPC/EAN code)");
     m_checkMCN->setVisible(false);
+    m_listReadMethod = new QComboBox(this);
+    SetCtrlId(m_listReadMethod, IDC_READ_METHOD);
+    for (const char* method : {"Burst (each block once)", "Secure (every sample proves itself)", "Test and copy"})
+        m_listReadMethod->addItem(method);
+    m_editOffset = MakeEdit(IDC_READ_OFFSET, 5);
 
     auto* speedRow = new QHBoxLayout;
     speedRow->addWidget(m_checkSetSpeed);
@@ -76,6 +84,21 @@ CPropPageRead::CPropPageRead(QWidget* parent) : CPropPage(IDD_PROPPAGE_READ, "Re
     thresholdRow->insertSpacing(0, 20);
     layout->addLayout(thresholdRow);
     layout->addWidget(m_checkMCN);
+    layout->addSpacing(6);
+    auto* methodRow = new QHBoxLayout;
+    auto* methodLabel = new QLabel("Read &method", this);
+    methodLabel->setBuddy(m_listReadMethod);
+    methodRow->addWidget(methodLabel);
+    methodRow->addWidget(m_listReadMethod);
+    methodRow->addStretch(1);
+    layout->addLayout(methodRow);
+    auto* offsetRow = new QHBoxLayout;
+    auto* offsetLabel = new QLabel("Read &offset of the selected drive (samples, -5880 to 5880)", this);
+    offsetLabel->setBuddy(m_editOffset);
+    offsetRow->addWidget(offsetLabel);
+    offsetRow->addWidget(m_editOffset);
+    offsetRow->addStretch(1);
+    layout->addLayout(offsetRow);
     layout->addStretch(1);
 
     connect(m_checkSetSpeed, &QCheckBox::clicked, this, [this] { OnSetSpeed(); });
@@ -99,6 +122,12 @@ bool CPropPageRead::UpdateData(bool save)
     if (!DdxInt(save, m_editThreshold, m_Threshold, 0, 127))
         return false;
     DdxCheck(save, m_checkMCN, m_ReadMCN);
+    if (save)
+        m_ReadMethod = std::max(0, m_listReadMethod->currentIndex());
+    else
+        m_listReadMethod->setCurrentIndex(m_ReadMethod >= 0 && m_ReadMethod <= 2 ? m_ReadMethod : 0);
+    if (!m_OffsetSection.isEmpty() && !DdxInt(save, m_editOffset, m_ReadOffset, -settings::kMaxDriveReadOffset, settings::kMaxDriveReadOffset))
+        return false;
     return true;
 }
 
@@ -110,6 +139,9 @@ void CPropPageRead::OnInitDialog()
     m_spinWait->SetRange(1, 10);
     m_editWait->setEnabled(m_StartDrive != 0);
     m_spinThreshold->SetRange(0, 127);
+    m_editOffset->setEnabled(!m_OffsetSection.isEmpty());
+    if (m_OffsetSection.isEmpty())
+        m_editOffset->setPlaceholderText("none");   // no drive selected yet
     for (QLineEdit* e : {m_editBlocks, m_editWait, m_editThreshold})
         emit e->textChanged(e->text());   // the spins follow their edits
 

@@ -1,6 +1,8 @@
 #pragma once
 // Options page "Read" (dialog 106): blocks per read command, retries, read
-// speed, spinning up the drive before recording, and silence trimming.
+// speed, spinning up the drive before recording, silence trimming, the
+// read method and the selected drive's read offset.
+#include <QString>
 #include <cstdint>
 
 #include "settings/PropPage.h"
@@ -38,6 +40,9 @@ public:
     int m_DeleteEnd = 1;
     int m_Threshold = 0;
     int m_ReadMCN = 0;
+    int m_ReadMethod = 0;       // 0 burst, 1 secure, 2 test and copy
+    int m_ReadOffset = 0;       // samples, of the drive in m_OffsetSection
+    QString m_OffsetSection;    // the selected drive's group; empty: none selected
 
 private:
     QLineEdit* m_editBlocks;
@@ -53,4 +58,6 @@ private:
     QLineEdit* m_editThreshold;
     CSpinButton* m_spinThreshold;
     QCheckBox* m_checkMCN;
+    QComboBox* m_listReadMethod;
+    QLineEdit* m_editOffset;
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -47,6 +48,12 @@ CProperty::CProperty(const QString& caption, QWidget* parent)
     m_PageRead.m_SetSpeed = m_Settings.ReadInt(SID_ENABLE_SPEED);
     m_PageRead.m_Speed = uint8_t(m_Settings.ReadInt(SID_READING_SPEED));
     m_PageRead.m_ReadMCN = settings::GetMCN.Read(p);
+    m_PageRead.m_ReadMethod = settings::ReadMethod.Read(p);
+    if (const int ha = settings::CdRomHAN.Read(p); ha != 255) {
+        m_PageRead.m_OffsetSection = DriveSection(ha, settings::CdRomTargetN.Read(p), settings::CdRomLUN.Read(p));
+        const int offset = settings::DriveReadOffset.Read(m_PageRead.m_OffsetSection);
+        m_PageRead.m_ReadOffset = std::abs(offset) <= settings::kMaxDriveReadOffset ? offset : 0;
+    }
 
     m_PagePlay.m_FirstBlocks = settings::FirstFrame.Read(p);
     m_PagePlay.m_LastBlocks = settings::LastFrame.Read(p);

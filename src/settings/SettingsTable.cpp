@@ -47,6 +47,7 @@ const std::vector<Entry>& All()
         {&WindowHeight, nullptr}, {&CdRomHAN, nullptr}, {&CdRomTargetN, nullptr},
         {&CdRomLUN, nullptr}, {nullptr, &CdRomVendorID}, {nullptr, &CdRomProductID},
         {nullptr, &CdRomProductVer}, {&WriteLogAndCue, nullptr},
+        {&ReadMethod, nullptr},
         {&FlacLevel, nullptr}, {&WriteReplayGain, nullptr}, {&EncoderThreads, nullptr},
     };
     return all;

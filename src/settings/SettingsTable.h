@@ -86,6 +86,8 @@ inline constexpr IntSetting GetMCN{"Read", "GetMCN", 0};
 inline constexpr IntSetting SavedStart{"Read", "SavedStart", 0};
 inline constexpr IntSetting SavedEnd{"Read", "SavedEnd", 0};
 inline constexpr IntSetting SpecialRecord{"Read", "SpecialRecord", 0}; // written only; nothing reads it
+// 0 burst, 1 secure, 2 test and copy (extraction/ReadMethod.h)
+inline constexpr IntSetting ReadMethod{"Read", "ReadMethod", 0};
 // Play
 inline constexpr IntSetting FirstFrame{"Play", "FirstFrame", 750};
 inline constexpr IntSetting LastFrame{"Play", "LastFrame", 750};
@@ -115,6 +117,9 @@ inline constexpr DriveIntSetting DriveCDRTypeAutoDetect{"CDRTypeAutoDetect", 1};
 inline constexpr DriveIntSetting DriveCDRType{"CDRType", 2};
 inline constexpr DriveIntSetting DriveModeType{"ModeType", 0};
 inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
+// the drive's read offset in samples (extraction/ReadOffset.h), at most this far either way
+inline constexpr DriveIntSetting DriveReadOffset{"ReadOffset", 0};
+inline constexpr int kMaxDriveReadOffset = 5880;
 
 // Every fixed-section setting, for listing and tests.
 struct Entry {

@@ -45,6 +45,8 @@ constexpr int IDC_READ_START_DRIVE = 1130;
 constexpr int IDC_READ_WAIT = 1131;
 constexpr int IDC_READ_WAIT_SPIN = 1132;
 constexpr int IDC_READ_MCN = 1133;
+constexpr int IDC_READ_METHOD = 1134;
+constexpr int IDC_READ_OFFSET = 1135;
 
 // Dialog 137: Filename
 constexpr int IDC_NAME_COMPILE = 1236;

@@ -9,6 +9,7 @@
 
 #include "app/KalvoDoc.h"
 #include "devices/SelectCDROMDlg.h"
+#include "view/SelectCDROMCommand.h"
 #include "platform/MessageBox.h"
 #include "resources/DlgItem.h"
 #include "resources/resource.h"
@@ -93,7 +94,9 @@ void CKalvoView::OnDeviceSelectCDROM()
         return;
     // 1. and 2.
     const CdRomDevice previous = m_pDoc->m_SelectedDevice;
-    CSelectCDROMDlg dlg(m_pDoc, this, window());
+    CKalvoDoc& doc = *m_pDoc;
+    CSelectCDROMDlg dlg(&doc.m_Aspi, doc.m_FirstSelection == 1,
+                        [&doc, this](const SelectCDROMChoice& c) { ApplySelectCDROMChoice(c, doc, this); }, window());
     if (dlg.DoModal() != platform::IDOK)
         return;
     // 4. The same drive: at most its read mode changed.

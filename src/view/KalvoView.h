@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "extraction/AlbumGain.h"
-#include "extraction/RecordEncoders.h"
 #include "extraction/RipLog.h"
 #include "extraction/TrackExtractor.h"
 #include "output/Mp3Progress.h"
@@ -26,6 +25,9 @@
 #include "view/TraceText.h"
 
 class CKalvoDoc;
+namespace extraction {
+class CRecordEncoders;
+}
 class CMp3Encoder;
 class CProfile;
 class CRecordProgressDlg;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/KalvoDoc.h"
+#include "extraction/RecordEncoders.h"
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
 #include "naming/RepeatedNames.h"
@@ -311,6 +312,10 @@ extraction::IRecordProgress* CKalvoView::CreateProgress(const MSF& start, const 
     if (m_Encoders)
         dlg->SetEncoderPool(&m_Encoders->Pool());
     m_pRecordProgress = dlg;
+    // The window was closed between two tracks (during an overwrite
+    // question): this one stops at once, as Cancel All.
+    if (m_CloseAfterRecording)
+        dlg->OnButtonCancelAll();
     return dlg;
 }
 

@@ -3,6 +3,7 @@
 // goes) and the window closes once the recording has let go of it.
 #include <QTimer>
 
+#include "extraction/RecordEncoders.h"
 #include "extraction/RecordProgressDlg.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"

@@ -376,3 +376,38 @@ TEST_F(Configuration, SharedLibraryExportsTheEntryPoints)
 }
 
 } // namespace
+
+TEST_F(Configuration, ReadFaultKeys)
+{
+    Load("[Drive1]\nReadOffset=-1164\nOverread=1\nCache=600\nDamage=100-120 0.01\nDamage2=7 1\n"
+         "Scratch=200-202\nScratch2=9\nC2=2\n");
+    EXPECT_TRUE(aspi::Messages().empty());
+    auto* virt = dynamic_cast<aspi::CVirtualAdapter*>(aspi::CurrentAdapters().at(0).get());
+    ASSERT_NE(virt, nullptr);
+    const aspi::CFaults f = virt->DriveAt(0, 0)->Faults();
+    EXPECT_EQ(f.m_ReadOffset, -1164);
+    EXPECT_TRUE(f.m_Overread);
+    EXPECT_EQ(f.m_Cache, 600u);
+    ASSERT_EQ(f.m_Damage.size(), 2u);
+    EXPECT_EQ(f.m_Damage[0].m_First, 100u);
+    EXPECT_EQ(f.m_Damage[0].m_Last, 120u);
+    EXPECT_EQ(f.m_Damage[0].m_Rate, 0.01);
+    EXPECT_EQ(f.m_Damage[1].m_Last, 7u);
+    ASSERT_EQ(f.m_Scratch.size(), 2u);
+    EXPECT_EQ(f.m_Scratch[0].m_Last, 202u);
+    EXPECT_EQ(f.m_Scratch[1].m_First, 9u);
+    EXPECT_EQ(f.m_C2, aspi::C2Pointers::NeverSet);
+
+    // values it cannot use: a message each, and the drive as without them
+    for (const char* bad : {"ReadOffset=5881", "ReadOffset=six", "Overread=2", "Cache=-1", "C2=3", "Damage=100",
+                            "Damage=100-90 0.1", "Damage=100 0", "Damage=100 1.5", "Damage=100 nan", "Scratch=x",
+                            "Scratch=5-4"}) {
+        SCOPED_TRACE(bad);
+        aspi::ClearMessages();
+        Load(std::string("[Drive1]\n") + bad + "\n");
+        ASSERT_EQ(aspi::Messages().size(), 1u);
+        EXPECT_NE(aspi::Messages()[0].find(bad), std::string::npos) << aspi::Messages()[0];
+        auto* v = dynamic_cast<aspi::CVirtualAdapter*>(aspi::CurrentAdapters().at(0).get());
+        EXPECT_FALSE(v->DriveAt(0, 0)->Faults().AudioFaults());
+    }
+}

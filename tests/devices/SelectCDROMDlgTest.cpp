@@ -26,6 +26,7 @@
 #include "common/TempProfile.h"
 #include "devices/ScanDlg.h"
 #include "devices/SelectCDROMDlg.h"
+#include "view/SelectCDROMCommand.h"
 #include "devices/resource_devices.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -38,6 +39,21 @@
 #include "settings/Profile.h"
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
+
+namespace {
+
+// The dialog as the program runs it over a document: its binding in, the
+// choice of OK into the document, the frame and the view.
+class DocSelectCDROMDlg : public CSelectCDROMDlg {
+public:
+    DocSelectCDROMDlg(CKalvoDoc* doc, QWidget* view, QWidget* parent = nullptr)
+        : CSelectCDROMDlg(&doc->m_Aspi, doc->m_FirstSelection == 1,
+                          [doc, view](const SelectCDROMChoice& c) { ApplySelectCDROMChoice(c, *doc, view); }, parent)
+    {
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -125,13 +141,13 @@ TEST_F(SelectCDROMDlgTest, StoredDriveIsPreselected)
 {
     AddDrives({"MMC", "TOSHIBA", "SONY"});
     {
-        CSelectCDROMDlg probe(doc.get(), &view);
+        DocSelectCDROMDlg probe(doc.get(), &view);
         ASSERT_TRUE(probe.OnInitDialog());
         ASSERT_EQ(probe.m_CdRomCount, 3);
         EXPECT_EQ(probe.m_SelectedCDROM, 0); // nothing stored yet
         StoreSelected(probe.m_CdRoms[1]);
     }
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(dlg.m_SelectedCDROM, 1);
     EXPECT_EQ(Item<QListWidget>(dlg, IDC_CDROM_LIST)->currentRow(), 1);
@@ -142,7 +158,7 @@ TEST_F(SelectCDROMDlgTest, StoredDriveIsPreselected)
 
     // A stored drive whose identification differs is not preselected.
     settings::CdRomProductVer.Write("9.99");
-    CSelectCDROMDlg other(doc.get(), &view);
+    DocSelectCDROMDlg other(doc.get(), &view);
     ASSERT_TRUE(other.OnInitDialog());
     EXPECT_EQ(other.m_SelectedCDROM, 0);
 }
@@ -150,7 +166,7 @@ TEST_F(SelectCDROMDlgTest, StoredDriveIsPreselected)
 TEST_F(SelectCDROMDlgTest, ReadModeListShowsTheTableInOrder)
 {
     AddDrives({"MMC"});
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     QComboBox* modes = Item<QComboBox>(dlg, IDC_READMODE_LIST);
     QStringList names;
@@ -165,7 +181,7 @@ TEST_F(SelectCDROMDlgTest, ReadModeListShowsTheTableInOrder)
 TEST_F(SelectCDROMDlgTest, AutomaticSonyStoresTheEntryValuesOnlyForTheSelectedDrive)
 {
     AddDrives({"SONY", "SONY"});
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     ASSERT_EQ(dlg.m_CdRomCount, 2);
     EXPECT_EQ(dlg.m_CdRoms[0].m_ModeType, 1); // detection: SONY with the 10-byte mode commands
@@ -189,7 +205,7 @@ TEST_F(SelectCDROMDlgTest, AutomaticSonyStoresTheEntryValuesOnlyForTheSelectedDr
 TEST_F(SelectCDROMDlgTest, OkHandsTheChoiceToDocumentProfileMenuAndStatusBar)
 {
     AddDrives({"MMC", "TOSHIBA"});
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     QListWidget* list = Item<QListWidget>(dlg, IDC_CDROM_LIST);
     list->setCurrentRow(1); // the user picks the TOSHIBA drive
@@ -220,7 +236,7 @@ TEST_F(SelectCDROMDlgTest, OkFillsTheDeviceMenuOfTheMainFrame)
     CMainFrame mainFrame(*doc);
     ASSERT_EQ(mainFrame.OnCreate(), 0);
     doc->m_pFrame = &mainFrame;
-    CSelectCDROMDlg dlg(doc.get(), &view, &mainFrame);
+    DocSelectCDROMDlg dlg(doc.get(), &view, &mainFrame);
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.OnOK();
 
@@ -239,7 +255,7 @@ TEST_F(SelectCDROMDlgTest, OkFillsTheDeviceMenuOfTheMainFrame)
     EXPECT_EQ(mainFrame.PaneText(1), "KALVO    VIRTUAL CD-ROM   (0, 0, 0, ReadMode MMC)");
 
     // Opening it again replaces the entries instead of adding to them.
-    CSelectCDROMDlg again(doc.get(), &view, &mainFrame);
+    DocSelectCDROMDlg again(doc.get(), &view, &mainFrame);
     ASSERT_TRUE(again.OnInitDialog());
     again.OnOK();
     EXPECT_EQ(mainFrame.Menu("&Device")->actions().size(), items.size());
@@ -250,7 +266,7 @@ TEST_F(SelectCDROMDlgTest, ManualChoiceIsStoredAndComesBack)
 {
     AddDrives({"MMC", "PHILIPS"});
     {
-        CSelectCDROMDlg dlg(doc.get(), &view);
+        DocSelectCDROMDlg dlg(doc.get(), &view);
         ASSERT_TRUE(dlg.OnInitDialog());
         Item<QListWidget>(dlg, IDC_CDROM_LIST)->setCurrentRow(1);
         EXPECT_EQ(Item<QComboBox>(dlg, IDC_READMODE_LIST)->currentText(), "ReadMode PHILIPS");
@@ -269,7 +285,7 @@ TEST_F(SelectCDROMDlgTest, ManualChoiceIsStoredAndComesBack)
     EXPECT_EQ(settings::DriveCDRTypeAutoDetect.Read(section), 0);
     EXPECT_EQ(settings::DriveCDRType.Read(section), 6);
 
-    CSelectCDROMDlg again(doc.get(), &view);
+    DocSelectCDROMDlg again(doc.get(), &view);
     doc->m_FirstSelection = 1;
     ASSERT_TRUE(again.OnInitDialog());
     EXPECT_EQ(again.m_SelectedCDROM, 1);
@@ -287,7 +303,7 @@ TEST_F(SelectCDROMDlgTest, ManualChoiceIsStoredAndComesBack)
 TEST_F(SelectCDROMDlgTest, TestRecordButtonTriesTheChosenMode)
 {
     AddDrives({"SONY"});
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     Item<QPushButton>(dlg, IDC_TEST_RECORD)->click();
     ASSERT_EQ(boxes.Boxes().size(), 2u);
@@ -308,7 +324,7 @@ TEST_F(SelectCDROMDlgTest, TestRecordButtonTriesTheChosenMode)
 TEST_F(SelectCDROMDlgTest, NoCdRomLeavesOnlyOkAndCancel)
 {
     Install();
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(dlg.m_CDROMFound, 0);
     for (int id : {IDC_READMODE_AUTO, IDC_READMODE_MANUAL, IDC_CDROM_LIST, IDC_READMODE_LIST})
@@ -328,7 +344,7 @@ TEST_F(SelectCDROMDlgTest, NoCdRomLeavesOnlyOkAndCancel)
 TEST_F(SelectCDROMDlgTest, BodyShowsTheProgramIcon)
 {
     Install();
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     const QLabel* icon = Item<QLabel>(dlg, 120);
     ASSERT_NE(icon, nullptr);
@@ -368,7 +384,7 @@ TEST_F(SelectCDROMDlgTest, StartupAcceptsTheStoredDriveSilently)
     AddDrives({"MMC", "YAMAHA"});
     CdRomDevice stored;
     {
-        CSelectCDROMDlg probe(doc.get(), &view);
+        DocSelectCDROMDlg probe(doc.get(), &view);
         ASSERT_TRUE(probe.OnInitDialog());
         stored = probe.m_CdRoms[1];
     }
@@ -474,7 +490,7 @@ TEST_F(SelectCDROMDlgTest, LayerMessagesStandUnderTheirDrive)
     doc->m_Aspi.m_GetMessage = aspi::GetMessage;
     doc->m_Aspi.m_Ready = 1;
     {
-        CSelectCDROMDlg dlg(doc.get(), &view);
+        DocSelectCDROMDlg dlg(doc.get(), &view);
         ASSERT_TRUE(dlg.OnInitDialog());
         ASSERT_EQ(dlg.m_CdRomCount, 2);
         QTreeWidget* tree = Item<QTreeWidget>(dlg, IDC_DEVICE_TREE);
@@ -536,7 +552,7 @@ TEST_F(SelectCDROMDlgTest, PicturesOfTheDialogAndTheScanWindow)
         }
     };
 
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     Item<QTreeWidget>(dlg, IDC_DEVICE_TREE)->topLevelItem(1)->child(1)->setExpanded(true);
     dlg.adjustSize();
@@ -604,7 +620,7 @@ TEST_F(SelectCDROMDlgTest, TestRecordWithoutCdRomSendsNothing)
     bus.devices.push_back(Disk(0, 0, 0));
     doc->m_Aspi.m_SupportInfo = (SS_COMP << 8) | 1;
     doc->m_Aspi.m_Ready = 1;
-    CSelectCDROMDlg dlg(doc.get(), &view);
+    DocSelectCDROMDlg dlg(doc.get(), &view);
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(dlg.m_DeviceCount, 1);
     const size_t requests = bus.log.size();

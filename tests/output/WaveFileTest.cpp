@@ -275,7 +275,7 @@ QByteArray CheckConsistentWav(const QByteArray& file)
 }
 
 // The audio of the disk-full tests: 40 reads of 27 blocks, which the writer
-// puts into the file in pieces ending at 1 MiB, 2 MiB and at Finish.
+// puts into the file in pieces ending at multiples of kPiece, the last at Finish.
 constexpr off_t kBlock = 63504;
 constexpr int kBlocks = 40;
 constexpr off_t kAllData = 46 + kBlocks * kBlock;
@@ -292,7 +292,7 @@ QByteArray FortyBlocks()
     return audio;
 }
 
-TEST_F(WaveFileTest, AudioGoesOutInPiecesEndingAtMebibytes)
+TEST_F(WaveFileTest, AudioGoesOutInAlignedPieces)
 {
     struct RecordingIo : output::FileIo {
         ssize_t Write(int fd, const void* buf, size_t n) override
@@ -315,8 +315,9 @@ TEST_F(WaveFileTest, AudioGoesOutInPiecesEndingAtMebibytes)
     for (const auto& w : io.writes)
         if (w.second > 4096)
             large.push_back(w);
-    const std::vector<std::pair<off_t, off_t>> expected = {
-        {46, kPiece - 46}, {kPiece, kPiece}, {2 * kPiece, kAllData - 2 * kPiece}};
+    std::vector<std::pair<off_t, off_t>> expected = {{46, kPiece - 46}};
+    for (off_t at = kPiece; at < kAllData; at += kPiece)
+        expected.push_back({at, std::min(kPiece, kAllData - at)});
     EXPECT_EQ(large, expected);
     EXPECT_EQ(CheckConsistentWav(ReadAll(Path("pieces.wav"))), audio);
 }
@@ -333,7 +334,7 @@ TEST_F(WaveFileTest, AFullDiskLeavesSizesThatMatchTheFile)
     } cases[] = {
         {"first piece cut short", kPiece - 1000, BlocksIn(1), 0, true, 0},
         {"second piece cut short", 2 * kPiece - 1000, BlocksIn(2), BlocksIn(1), true, 0},
-        {"last piece cut short, at Finish", kAllData - 1000, kBlocks, BlocksIn(2), true, ENOSPC},
+        {"last piece cut short, at Finish", kAllData - 1000, kBlocks, BlocksIn(int(kAllData / kPiece)), true, ENOSPC},
         {"inside the list header", kAllData + 10, kBlocks, kBlocks, false, ENOSPC},
         {"inside the first text", kAllData + 12 + 8 + 7, kBlocks, kBlocks, false, ENOSPC},
         {"on the first pad byte", kAllData + 12 + 8 + 19, kBlocks, kBlocks, false, ENOSPC},

@@ -48,6 +48,11 @@ TEST(Readme, VirtualDrivesExampleLoadsAsDescribed)
     EXPECT_EQ(faults.m_ReadErrors.size(), 2u);
     EXPECT_EQ(faults.m_BecomingReadyMs, 3000u);
     EXPECT_EQ(faults.m_SpeedLimit, 4.0);
+    EXPECT_EQ(faults.m_ReadOffset, 6);
+    EXPECT_EQ(faults.m_Cache, 1000u);
+    EXPECT_EQ(faults.m_Damage.size(), 1u);
+    EXPECT_EQ(faults.m_Scratch.size(), 1u);
+    EXPECT_EQ(faults.m_C2, aspi::C2Pointers::Honest);
 }
 
 } // namespace

@@ -109,6 +109,9 @@ TEST_F(KalvoRipTest, BadInputGivesOneLineAndNoFile)
         {{"--mode", "ogg"}, 2, "kalvo-rip: --mode: \"ogg\""},
         {{"--bitrate", "100"}, 2, "kalvo-rip: --bitrate: 100"},
         {{"--frobnicate"}, 2, "kalvo-rip: unknown option"},
+        {{"--read", "fast"}, 2, "kalvo-rip: --read: \"fast\" is not burst, secure or test-and-copy"},
+        {{"--offset", "5881"}, 2, "kalvo-rip: --offset: \"5881\" is not a number of samples from -5880 to 5880"},
+        {{"--offset", "six"}, 2, "kalvo-rip: --offset: \"six\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(" ").toStdString());
@@ -284,6 +287,68 @@ TEST_F(KalvoRipTest, SeveralTracksLeaveALogAndACueSheetThatVerifyChecks)
     const RipRun again = Rip({"--image", cue, "--tracks", "1-2", "--mode", "mp3", "--out", out});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains("Unknown Title.log exists")) << again.err.toStdString();
+}
+
+// A drive with a read offset, and --offset for the run: the image's bytes,
+// lead-in and lead-out overread; the log says how the offset was applied.
+TEST_F(KalvoRipTest, OffsetForTheRunGivesTheImageBytes)
+{
+    settings::WriteLogAndCue.Write(1);
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + cue + "\nReadOffset=667\nOverread=1\n").toUtf8());
+    ini.close();
+    const RipRun run = Rip({"--tracks", "1,3", "--offset", "667", "--read", "secure", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    Install(image);
+    EXPECT_EQ(WavData(out + "/KALVO01.wav"), ImageBytes(1, 0, 150));
+    EXPECT_EQ(WavData(out + "/KALVO03.wav"), ImageBytes(3, 0, 150));
+    QFile log(out + "/Unknown Title.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("Read method: Secure\nRead offset correction: +667 samples (given for this run), applied by "
+                              "reading the neighbouring blocks and shifting the samples\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("  Suspicious positions: none\n  Copy OK\n")) << text.toStdString();
+}
+
+// The drive's own setting: the rip and its verify read through it.
+TEST_F(KalvoRipTest, TheDrivesOffsetSettingIsUsedByTheRipAndItsVerify)
+{
+    settings::WriteLogAndCue.Write(1);
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + cue + "\nReadOffset=-1164\nOverread=1\n").toUtf8());
+    ini.close();
+    const RipRun list = Rip({"--list"});
+    const QRegularExpressionMatch where = QRegularExpression("\\((\\d+):(\\d+):(\\d+)\\)").match(list.out);
+    ASSERT_TRUE(where.hasMatch()) << list.out.toStdString();
+    settings::DriveReadOffset.Write(DriveSection(where.captured(1).toInt(), where.captured(2).toInt(),
+                                                 where.captured(3).toInt()), -1164);
+    ASSERT_EQ(Rip({"--tracks", "2,3", "--out", out}).exitCode, 0);
+    Install(image);
+    EXPECT_EQ(WavData(out + "/KALVO03.wav"), ImageBytes(3, 0, 150));
+    const RipRun verify = Rip({"--verify", out + "/Unknown Title.log"});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString() << verify.err.toStdString();
+    EXPECT_TRUE(verify.out.contains("Every track is the same.")) << verify.out.toStdString();
+}
+
+// A scratch that C2 pointers show: the positions are named, and the exit status says so.
+TEST_F(KalvoRipTest, SuspiciousPositionsGiveExitStatusThree)
+{
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + cue + "\nScratch=160-161\nC2=1\n").toUtf8());
+    ini.close();
+    const RipRun run = Rip({"--tracks", "2", "--read", "secure", "--out", out});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("KALVO02.wav (Copy finished with 2 suspicious positions)\n"
+                                 "  suspicious position 00:00.10 (sample 5880 in the file)\n"
+                                 "  suspicious position 00:00.11 (sample 6468 in the file)\n"))
+        << run.out.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList{"KALVO02.wav"});   // written, with its doubts told
+    // burst reading trusts the drive
+    QFile::remove(out + "/KALVO02.wav");
+    EXPECT_EQ(Rip({"--tracks", "2", "--out", out}).exitCode, 0);
 }
 
 TEST_F(KalvoRipTest, EveryAudioTrackOfASingleLeavesALogAndACueSheet)

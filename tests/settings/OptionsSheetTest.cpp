@@ -373,3 +373,43 @@ TEST(OptionsSheet, MissingEncoderStoresSaveAsWavAfterItsMessage)
 }
 
 } // namespace
+
+TEST(OptionsSheet, ReadMethodAndTheSelectedDrivesOffset)
+{
+    StartedView s;
+    s.Start();
+    settings::CdRomHAN.Write(1);
+    settings::CdRomTargetN.Write(0);
+    settings::CdRomLUN.Write(0);
+    const QString section = DriveSection(1, 0, 0);
+    settings::DriveReadOffset.Write(section, 667);
+    settings::ReadMethod.Write(1);
+    OptionsRun run;
+    run.fill = [](CProperty& sheet) {
+        QWidget* read = &sheet.m_PageRead;
+        EXPECT_EQ(Ctrl<QComboBox>(read, IDC_READ_METHOD)->currentIndex(), 1);
+        EXPECT_EQ(Text(read, IDC_READ_OFFSET), "667");
+        sheet.show();
+        sheet.SetActivePage(2);
+        Type(read, IDC_READ_OFFSET, "5881");
+        EXPECT_FALSE(sheet.SetActivePage(0));   // refused
+        Type(read, IDC_READ_OFFSET, "-1164");
+        Ctrl<QComboBox>(read, IDC_READ_METHOD)->setCurrentIndex(2);
+        return true;
+    };
+    EXPECT_EQ(run.Run(*s.view), QDialog::Accepted);
+    ASSERT_EQ(s.boxes.Boxes().size(), 1u);   // the refusal
+    EXPECT_EQ(s.boxes.Boxes().at(0).text, "Please enter an integer between -5880 and 5880.");
+    EXPECT_EQ(settings::DriveReadOffset.Read(section), -1164);
+    EXPECT_EQ(settings::ReadMethod.Read(), 2);
+
+    // without a selected drive there is no offset to show
+    settings::CdRomHAN.Write(255);
+    OptionsRun none;
+    none.fill = [](CProperty& sheet) {
+        EXPECT_FALSE(Ctrl<QLineEdit>(&sheet.m_PageRead, IDC_READ_OFFSET)->isEnabled());
+        return true;
+    };
+    EXPECT_EQ(none.Run(*s.view), QDialog::Accepted);
+    EXPECT_EQ(settings::DriveReadOffset.Read(section), -1164);
+}

@@ -192,6 +192,7 @@ const Row kDocumentedSettings[] = {
     {"CD-ROM", "HAN", "255"}, {"CD-ROM", "TargetN", "255"}, {"CD-ROM", "LUN", "255"},
     {"CD-ROM", "VendorID", ""}, {"CD-ROM", "ProductID", ""}, {"CD-ROM", "ProductVer", ""},
     {"File", "WriteLogAndCue", "1"},
+    {"Read", "ReadMethod", "0"},
     {"File", "FlacLevel", "5"}, {"File", "WriteReplayGain", "1"}, {"File", "EncoderThreads", "0"},
 };
 
@@ -224,6 +225,7 @@ TEST(SettingsTable, EveryDocumentedRowWithItsDefault)
     EXPECT_EQ(settings::DriveCDRType.Read(drive), 2);
     EXPECT_EQ(settings::DriveModeType.Read(drive), 0);
     EXPECT_EQ(settings::DriveChangeSS.Read(drive), 0);
+    EXPECT_EQ(settings::DriveReadOffset.Read(drive), 0);
     EXPECT_EQ(settings::DriveVendorID.ReadText(drive), "");
     EXPECT_EQ(settings::DriveProductID.ReadText(drive), "");
     EXPECT_EQ(settings::DriveProductVer.ReadText(drive), "");

@@ -17,6 +17,7 @@
 #include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "devices/SelectCDROMDlg.h"
+#include "view/SelectCDROMCommand.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/DriveMap.h"

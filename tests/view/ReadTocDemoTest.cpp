@@ -17,6 +17,7 @@
 #include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "devices/SelectCDROMDlg.h"
+#include "view/SelectCDROMCommand.h"
 #include "discinfo/DiscInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/DriveMap.h"

@@ -25,6 +25,7 @@
 #include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
 #include "devices/SelectCDROMDlg.h"
+#include "view/SelectCDROMCommand.h"
 #include "discinfo/DiscInfo.h"
 #include "extraction/RecordProgressDlg.h"
 #include "platform/Dialogs.h"

@@ -1,5 +1,8 @@
 #include "RipOptions.h"
 
+#include "extraction/ReadMethod.h"
+#include "extraction/ReadOffset.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -8,6 +11,7 @@ const char* const kRipUsage =
     "Usage: kalvo-rip --list\n"
     "       kalvo-rip [--drive D | --image FILE.cue] [--tracks 1,3-5 | all]\n"
     "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete|flac] [--bitrate N]\n"
+    "                 [--read burst|secure|test-and-copy] [--offset N]\n"
     "                 [--out FOLDER] [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
     "\n"
@@ -26,6 +30,12 @@ const char* const kRipUsage =
     "  --bitrate N       MP3 bit rate in kbit/s: 64 80 96 112 128 160 192 224 256 320\n"
     "                    (default: the Options' bit rate)\n"
     "  --out FOLDER      where the files go (default: the Options' save path)\n"
+    "  --read METHOD     burst (each block once), secure (every sample read until\n"
+    "                    it proves itself, C2 error pointers where the drive has\n"
+    "                    them) or test-and-copy (the track twice, CRCs compared)\n"
+    "                    (default: the Options' read method)\n"
+    "  --offset N        the drive's read offset in samples, -5880 to 5880, for\n"
+    "                    this run (default: the drive's setting, ReadOffset)\n"
     "  --verify LOG      read the tracks of a rip log again and compare their\n"
     "                    checksums: each track \"same\" or \"differs\" (with the\n"
     "                    blocks that differ, found against the WAV files)\n"
@@ -46,8 +56,10 @@ const char* const kRipUsage =
     "Existing files are never overwritten. The table of contents is printed first;\n"
     "a terminal shows a progress bar, a pipe gets one line per track.\n"
     "Exit status: 0 when every asked track was written, 1 on a failure (nothing\n"
-    "half-written is left), 2 for a usage error; with --verify 0 when every\n"
-    "track is the same, 1 otherwise.\n";
+    "half-written is left), 2 for a usage error, 3 when every asked track was\n"
+    "written but secure reading left suspicious positions (the log and the\n"
+    "track lines name them); with --verify 0 when every track is the same,\n"
+    "1 otherwise.\n";
 
 namespace {
 
@@ -142,6 +154,24 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             if (!value(v) || v.isEmpty())
                 return "--verify needs a rip log";
             options.verify = v;
+        } else if (arg == "--read") {
+            const QString names = QStringLiteral("burst, secure or test-and-copy");
+            if (!value(v))
+                return "--read needs " + names;
+            extraction::ReadMethod method;
+            if (!extraction::ParseReadMethod(v.toUtf8().constData(), &method))
+                return QStringLiteral("--read: \"%1\" is not %2").arg(v, names);
+            options.readMethod = static_cast<int>(method);
+        } else if (arg == "--offset") {
+            if (!value(v))
+                return "--offset needs a number of samples";
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || !extraction::ValidReadOffset(n))
+                return QStringLiteral("--offset: \"%1\" is not a number of samples from %2 to %3")
+                    .arg(v).arg(-extraction::kMaxReadOffset).arg(extraction::kMaxReadOffset);
+            options.offsetGiven = true;
+            options.offset = n;
         } else if (arg == "--out") {
             if (!value(v) || v.isEmpty())
                 return "--out needs a folder";

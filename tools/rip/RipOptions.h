@@ -15,6 +15,9 @@ struct RipOptions {
     int bitrate = 0;             // 0: the profile's "MP3Bitrate"
     QString out;                 // empty: the profile's "DefaultSavePath"
     QString verify;              // a rip log: read its tracks again and compare
+    int readMethod = -1;         // -1: the profile's "ReadMethod"; else extraction::ReadMethod
+    bool offsetGiven = false;    // --offset: the drive's read offset for this run
+    int offset = 0;              // samples
 };
 
 // Empty on success, else the one line that says what is wrong.

@@ -10,6 +10,7 @@
 #include "discinfo/DiscInfo.h"
 #include "extraction/AlbumGain.h"
 #include "extraction/EncoderPool.h"
+#include "extraction/ReadLog.h"
 #include "extraction/HiddenTrack.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
@@ -51,6 +52,9 @@ const ResultText kResultTexts[] = {
     {extraction::kRecordFlacEncodeFailed, "FLAC encoding failed"},
     {extraction::kRecordFlacCloseFailed, "can't close the FLAC file"},
 };
+
+// Every asked track was written, but secure reading could not prove all of it.
+constexpr int kExitSuspicious = 3;
 
 QString ReadModeName(const CdRomDevice& d)
 {
@@ -305,6 +309,17 @@ int CRip::RecordTracks(const CdRomDevice& dev)
 
     extraction::CTrackExtractor extractor(m_Device, dev, m_Toc, settings::EnableRetryRead.Read() != 0, m_Windows,
                                           &m_Trace, nullptr);
+    extraction::ReadOptions reading = extractor.GetReadOptions();
+    if (m_Options.readMethod >= 0)
+        reading.Method = static_cast<extraction::ReadMethod>(m_Options.readMethod);
+    if (m_Options.offsetGiven) {
+        reading.Offset = m_Options.offset;
+        reading.OffsetFromRun = true;
+        reading.StoredOffsetBad = false;
+    }
+    extractor.SetReadOptions(reading);
+    if (log)
+        log->SetReadOptions(reading);
     // Several tracks to MP3 or FLAC: the encoders work on every core while the drive reads on.
     std::unique_ptr<extraction::CEncoderPool> pool;
     if (encoded && tracks.size() > 1)
@@ -322,10 +337,19 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     std::map<int, Pending> pending;   // by pool job
     QString failure;                  // the first track that failed, and why
     int tracksWritten = 0;
-    auto written = [&](int t, const QString& file, int readErrors) {
+    size_t suspicious = 0;   // positions secure reading could not prove
+    auto written = [&](int t, const QString& file, int readErrors, const extraction::TrackReport& report) {
         ++tracksWritten;
-        std::printf("Track %02i -> %s%s\n", t, file.toUtf8().constData(),
-                    readErrors > 0 ? qPrintable(QStringLiteral(" (%1 possible reading errors)").arg(readErrors)) : "");
+        const size_t doubtful = report.Read.Suspicious.size();
+        suspicious += doubtful;
+        QString notes;
+        if (readErrors > 0)
+            notes += QStringLiteral(" (%1 possible reading errors)").arg(readErrors);
+        if (doubtful > 0)
+            notes += QStringLiteral(" (%1)").arg(extraction::CopyVerdict(report));
+        std::printf("Track %02i -> %s%s\n", t, file.toUtf8().constData(), notes.toUtf8().constData());
+        for (size_t i = 0; i < doubtful && i < 10; ++i)
+            std::printf("  suspicious position %s\n", extraction::SuspiciousText(report, i).toUtf8().constData());
         std::fflush(stdout);
     };
     auto collect = [&] {
@@ -337,7 +361,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
                 platform::TraceTo(&m_Trace, "%s", r.Job->TagProblem().toUtf8().constData());
             if (r.Status == 1) {
                 album.Add(r.Job->Path(), r.Job->TakeMeter());
-                written(p.track, r.Job->Path(), p.readErrors);
+                written(p.track, r.Job->Path(), p.readErrors, r.Report);
             } else if (failure.isEmpty()) {
                 const QString why = r.Job->ErrorText().isEmpty() ? resultText(r.Status) : r.Job->ErrorText();
                 failure = QStringLiteral("track %1: %2").arg(p.track).arg(why);
@@ -382,7 +406,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             break;
         }
         written(t, mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : extractor.LastReport().Path,
-                result);
+                result, extractor.LastReport());
         if (mode == extraction::SaveWavThenMp3) {
             std::printf("Track %02i -> %s\n", t, mp3.toUtf8().constData());
             std::fflush(stdout);
@@ -407,8 +431,11 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     if (failure.isEmpty() && album.Tracks() > 1)
         for (const QString& f : album.Write())
             platform::TraceTo(&m_Trace, "Can't write the album's ReplayGain into %s", f.toUtf8().constData());
-    if (failure.isEmpty())
-        return endLog();
+    if (failure.isEmpty()) {
+        if (const int r = endLog())
+            return r;
+        return suspicious > 0 ? kExitSuspicious : 0;
+    }
     // A log of a rip that wrote nothing would only stand in the way of the next try.
     if (tracksWritten > 0)
         endLog();

@@ -149,6 +149,36 @@ bool ParseReadError(const std::string& text, CReadError* e)
     return true;
 }
 
+// "FIRST[-LAST]"
+bool ParseBlockRange(const std::string& text, CBlockRange* r)
+{
+    const std::vector<std::string> range = Split(text, "-");
+    long first = 0, last = 0;
+    if (range.empty() || range.size() > 2 || !ParseLong(range[0], &first) || first < 0 || first > long(UINT32_MAX))
+        return false;
+    last = first;
+    if (range.size() == 2 && (!ParseLong(range[1], &last) || last < first || last > long(UINT32_MAX)))
+        return false;
+    r->m_First = static_cast<uint32_t>(first);
+    r->m_Last = static_cast<uint32_t>(last);
+    return true;
+}
+
+// "FIRST[-LAST] RATE", the rate a probability from 0 to 1
+bool ParseDamage(const std::string& text, CDamage* d)
+{
+    const std::vector<std::string> parts = Split(text, " \t,");
+    CBlockRange r;
+    if (parts.size() != 2 || !ParseBlockRange(parts[0], &r))
+        return false;
+    char* end = nullptr;
+    const double rate = std::strtod(parts[1].c_str(), &end);
+    if (!end || *end || !std::isfinite(rate) || rate <= 0 || rate > 1)
+        return false;
+    *d = {r.m_First, r.m_Last, rate};
+    return true;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -342,6 +372,29 @@ private:
                 ops.push_back(op);
             }
             m_faults.m_NeverComplete = ops;
+        } else if (key == "readoffset") {
+            if (number(-kMaxReadOffset, kMaxReadOffset))
+                m_faults.m_ReadOffset = static_cast<int32_t>(n);
+        } else if (key == "overread") {
+            flag(m_faults.m_Overread);
+        } else if (key == "cache") {
+            if (number(0, 100000))
+                m_faults.m_Cache = static_cast<uint32_t>(n);
+        } else if (key == "c2") {
+            if (number(0, 2))
+                m_faults.m_C2 = static_cast<C2Pointers>(n);
+        } else if (key.compare(0, 6, "damage") == 0) {
+            CDamage d;
+            if (ParseDamage(value, &d))
+                m_faults.m_Damage.push_back(d);
+            else
+                Bad(written, value, "is not FIRST[-LAST] RATE with a rate above 0 and at most 1, e.g. 1000-1010 0.001; ignored");
+        } else if (key.compare(0, 7, "scratch") == 0) {
+            CBlockRange r;
+            if (ParseBlockRange(value, &r))
+                m_faults.m_Scratch.push_back(r);
+            else
+                Bad(written, value, "is not FIRST[-LAST], e.g. 1000-1010; ignored");
         } else if (key == "sound") {
             flag(m_sound);
         } else if (key == "speedlimit") {

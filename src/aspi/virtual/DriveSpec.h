@@ -47,6 +47,23 @@ struct CReadError {
     int m_Attempts = 0;            // fail the first N reads touching the range; 0 = always
 };
 
+// Blocks [m_First, m_Last] whose reads flip random bits: each sample is hit
+// with probability m_Rate, afresh on every read.
+struct CDamage {
+    uint32_t m_First = 0;
+    uint32_t m_Last = 0;
+    double m_Rate = 0;
+};
+
+// Blocks [m_First, m_Last] that always read the same wrong data.
+struct CBlockRange {
+    uint32_t m_First = 0;
+    uint32_t m_Last = 0;
+};
+
+// C2 error pointers of READ CD (and page 2Ah's claim of them).
+enum class C2Pointers : uint8_t { None = 0, Honest = 1, NeverSet = 2 };
+
 struct CFaults {
     std::vector<CReadError> m_ReadErrors;
     uint32_t m_BecomingReadyMs = 0;    // 02/04/01 for this long after a load
@@ -54,6 +71,24 @@ struct CFaults {
     std::vector<uint8_t> m_NeverComplete;   // opcodes whose requests never complete
     bool m_NeverCompleteAll = false;   // every request never completes
     double m_SpeedLimit = 0;           // reads at most this many times 75 blocks/s; 0 = no limit
+    // How the audio reads go wrong (ReadFaults.h).
+    int32_t m_ReadOffset = 0;          // a read of block L gives the samples from L*588+N on
+    bool m_Overread = false;           // reads reach into the lead-in and the lead-out
+    uint32_t m_Cache = 0;              // blocks kept and answered again from the cache
+    std::vector<CDamage> m_Damage;
+    std::vector<CBlockRange> m_Scratch;
+    C2Pointers m_C2 = C2Pointers::None;
+
+    bool AudioFaults() const
+    {
+        return m_ReadOffset != 0 || m_Overread || m_Cache > 0 || !m_Damage.empty() || !m_Scratch.empty()
+            || m_C2 != C2Pointers::None;
+    }
 };
+
+// Largest drive offset (samples) the virtual drive and the settings take: ten blocks.
+constexpr int32_t kMaxReadOffset = 5880;
+// Blocks before LBA 0 and after the lead-out an overreading drive reaches.
+constexpr uint32_t kOverreadBlocks = 150;
 
 } // namespace aspi

@@ -100,7 +100,11 @@ uint32_t CVirtualAdapter::Execute(SRB_ExecSCSICmd* srb)
         }
         m_Busy = true;   // keeps the worker and other callers behind this one
     }
+    const bool dataIn = (srb->SRB_Flags & SRB_DIR_IN) || !(srb->SRB_Flags & SRB_DIR_OUT);
+    if (dataIn && srb->SRB_BufPointer)
+        job.m_Command.m_DirectIn = srb->SRB_BufPointer;
     job.m_Result = drive->Execute(job.m_Command);
+    job.m_Command.m_DirectIn = nullptr;
     job.m_Executed = true;
     if (job.m_Result.m_Never) {
         Done();   // stays pending: nothing is ever written

@@ -104,6 +104,7 @@ CResult CVirtualDrive::Execute(const CCommand& command)
     std::lock_guard<std::mutex> lock(m_Mutex);
     const uint8_t opcode = command.m_Cdb[0];
     m_BufLen = command.m_BufLen;
+    m_Direct = command.m_DirectIn;
     ++m_Counts[opcode];
     m_LastCdb.assign(command.m_Cdb, command.m_Cdb + command.m_CdbLen);
     if (m_Faults.m_NeverCompleteAll
@@ -175,6 +176,7 @@ void CVirtualDrive::Insert(DiscPtr disc)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Disc = std::move(disc);
+        m_ReadFaults.Clear();
         m_TrayOpen = true;
     }
     Load();
@@ -197,6 +199,7 @@ void CVirtualDrive::SetFaults(const CFaults& faults)
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Faults = faults;
     m_FaultHits.assign(faults.m_ReadErrors.size(), 0);
+    m_ReadFaults.Clear();
 }
 
 CFaults CVirtualDrive::Faults() const
@@ -326,13 +329,13 @@ uint32_t CVirtualDrive::SpeedDelay(uint32_t blocks)
     return static_cast<uint32_t>(whole);
 }
 
-CResult CVirtualDrive::Read(uint32_t lba, uint32_t count, ReadKind kind)
+CResult CVirtualDrive::Read(uint32_t lba, uint32_t count, ReadKind kind, uint32_t c2Bytes)
 {
     StopPlay();
     const CDiscImage& disc = *m_Disc;
     if (count == 0)
         return Ok();
-    const uint64_t bytes = uint64_t(count) * (kind == ReadKind::UserData ? 2048 : kBlockBytes);
+    const uint64_t bytes = uint64_t(count) * ((kind == ReadKind::UserData ? 2048 : kBlockBytes) + c2Bytes);
     if (bytes > m_BufLen) {
         // the transfer would overrun the caller's buffer
         CResult overrun;
@@ -340,30 +343,46 @@ CResult CVirtualDrive::Read(uint32_t lba, uint32_t count, ReadKind kind)
         overrun.m_HaStat = HASTAT_DO_DU;
         return overrun;
     }
-    if (lba >= disc.m_LeadOut || count > disc.m_LeadOut - lba)
+    // Audio of a drive with faults: the address is signed (the lead-in), and
+    // an overreading drive reaches past both ends of the disc.
+    const bool faulty = (kind == ReadKind::Audio || kind == ReadKind::AudioSwapped) && (m_Faults.AudioFaults() || c2Bytes > 0);
+    const int64_t first = faulty ? int64_t(int32_t(lba)) : int64_t(lba);
+    const int64_t margin = faulty && m_Faults.m_Overread ? kOverreadBlocks : 0;
+    if (first < -margin || first + count > int64_t(disc.m_LeadOut) + margin)
         return CheckCondition(0x05, kAscLbaOutOfRange, 0x00, lba);
     const bool audio = kind == ReadKind::Audio || kind == ReadKind::AudioSwapped;
-    if (kind != ReadKind::Raw)
-        if (const uint32_t other = disc.FirstOfOtherKind(lba, count, audio); other != lba + count)
+    const int64_t from = std::max<int64_t>(first, 0), to = std::min<int64_t>(first + count, disc.m_LeadOut);
+    if (kind != ReadKind::Raw && from < to)
+        if (const uint32_t other = disc.FirstOfOtherKind(uint32_t(from), uint32_t(to - from), audio); other != to)
             return CheckCondition(0x05, kAscIllegalMode, 0x00, other);
     for (size_t i = 0; i < m_Faults.m_ReadErrors.size(); ++i) {
         const CReadError& e = m_Faults.m_ReadErrors[i];
-        if (e.m_Last < lba || e.m_First >= lba + count)
+        if (e.m_Last < first || e.m_First >= first + count)
             continue;
         if (e.m_Attempts > 0 && m_FaultHits[i] >= e.m_Attempts)
             continue;
         ++m_FaultHits[i];
-        return CheckCondition(e.m_Key, e.m_Asc, e.m_Ascq, std::max(lba, e.m_First));
+        return CheckCondition(e.m_Key, e.m_Asc, e.m_Ascq, std::max<int64_t>(first, e.m_First));
     }
+    if (faulty)
+        return ReadWithFaults(first, count, kind == ReadKind::AudioSwapped, c2Bytes);
     // The blocks go straight from the image into the buffer the result hands
     // over; the buffer is the one the last read used (see RecycleBuffer), so
     // a rip allocates and clears nothing per request.
+    // A request completed at once on the caller's thread of a drive that
+    // takes no time gets its blocks straight into the caller's buffer.
     CResult r;
-    r.m_Data.swap(m_ReadBuffer);
-    r.m_Data.resize(static_cast<size_t>(count) * kBlockBytes);
-    uint8_t* raw = r.m_Data.data();
-    if (!disc.ReadBlocks(lba, count, raw)) {
+    const size_t rawBytes = static_cast<size_t>(count) * kBlockBytes;
+    const bool direct = m_Direct && kind != ReadKind::UserData && m_Faults.m_SpeedLimit <= 0;
+    uint8_t* raw = m_Direct;
+    if (!direct) {
         r.m_Data.swap(m_ReadBuffer);
+        r.m_Data.resize(rawBytes);
+        raw = r.m_Data.data();
+    }
+    if (!disc.ReadBlocks(lba, count, raw)) {
+        if (!direct)
+            r.m_Data.swap(m_ReadBuffer);
         return CheckCondition(0x03, 0x11, 0x00, lba);
     }
     if (kind == ReadKind::UserData) {
@@ -371,7 +390,7 @@ CResult CVirtualDrive::Read(uint32_t lba, uint32_t count, ReadKind kind)
             std::memmove(raw + static_cast<size_t>(b) * 2048, raw + static_cast<size_t>(b) * kBlockBytes + 16, 2048);
         r.m_Data.resize(static_cast<size_t>(count) * 2048);
     } else if (kind == ReadKind::AudioSwapped) {
-        for (size_t i = 0; i + 1 < r.m_Data.size(); i += 2)
+        for (size_t i = 0; i + 1 < rawBytes; i += 2)
             std::swap(raw[i], raw[i + 1]);
     }
     r.m_DelayMs = SpeedDelay(count);
@@ -411,10 +430,11 @@ CResult CVirtualDrive::ReadCd(const CCommand& c)
         return Ok();
     if (select == 0xF8)
         return Read(lba, count, ReadKind::Raw);
-    if (!(select & 0x10))
+    const uint8_t errorField = (select >> 1) & 0x03;   // C2 error pointers asked for
+    if (!(select & 0x10) || errorField == 3 || (errorField && (m_Faults.m_C2 == C2Pointers::None || type > 1)))
         return IllegalRequest(kAscInvalidField);
     if (type == 0 || type == 1)
-        return Read(lba, count, ReadKind::Audio);
+        return Read(lba, count, ReadKind::Audio, errorField == 0 ? 0 : errorField == 1 ? kC2Bytes : kC2Bytes + 2);
     if (type == 2)
         return Read(lba, count, ReadKind::UserData);
     return CheckCondition(0x05, kAscIllegalMode, 0x00, lba);
@@ -470,12 +490,13 @@ std::vector<uint8_t> CVirtualDrive::Pages(uint8_t page, uint8_t control) const
         caps[1] = 0x14;
         caps[2] = p.m_CdrRead ? 0x01 : 0x00;
         caps[4] = 0x71;                            // audio play, multi-session, mode 2
-        caps[5] = static_cast<uint8_t>((p.m_CddaCommands ? 0x01 : 0) | (p.m_StreamAccurate ? 0x02 : 0));
+        caps[5] = static_cast<uint8_t>((p.m_CddaCommands ? 0x01 : 0) | (p.m_StreamAccurate ? 0x02 : 0)
+                                       | (m_Faults.m_C2 != C2Pointers::None ? 0x10 : 0));
         caps[6] = 0x29;                            // tray, eject, lock
         caps[7] = 0x03;                            // separate volume and mute
         PutBe16(&caps[8], p.m_MaxSpeedKBs);
         PutBe16(&caps[10], 0x0100);                  // volume levels
-        PutBe16(&caps[12], 0x0080);                  // buffer, kB
+        PutBe16(&caps[12], CacheKBytes());           // buffer, kB
         PutBe16(&caps[14], m_Speed == 0xFFFF ? p.m_MaxSpeedKBs : std::min<uint16_t>(m_Speed, p.m_MaxSpeedKBs));
         add(caps);
     }

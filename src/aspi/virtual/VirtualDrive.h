@@ -12,6 +12,7 @@
 #include "aspi/Layer.h"
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/DriveSpec.h"
+#include "aspi/virtual/ReadFaults.h"
 #include "aspi/virtual/SoundFeeder.h"
 
 namespace aspi {
@@ -24,6 +25,9 @@ struct CCommand {
     uint8_t m_Flags = 0;
     uint32_t m_BufLen = 0;
     std::vector<uint8_t> m_DataOut;   // parameter list of MODE SELECT
+    // The caller's buffer (m_BufLen bytes), for a request completed on the
+    // caller's thread: a read that takes no time may fill it directly.
+    uint8_t* m_DirectIn = nullptr;
 };
 
 class CVirtualDrive {
@@ -91,7 +95,10 @@ private:
     CPlayProgress PlayProgress();        // for the sound feeder
 
     enum class ReadKind { Audio, AudioSwapped, UserData, Raw };
-    CResult Read(uint32_t lba, uint32_t count, ReadKind kind);
+    // c2Bytes: error pointers after each block (READ CD's error field)
+    CResult Read(uint32_t lba, uint32_t count, ReadKind kind, uint32_t c2Bytes = 0);
+    CResult ReadWithFaults(int64_t lba, uint32_t count, bool swapped, uint32_t c2Bytes);   // VirtualDriveFaults.cpp
+    uint16_t CacheKBytes() const;                                            // page 2Ah's buffer size
 
     CResult TestUnitReady(const CCommand&);
     CResult Inquiry(const CCommand&);
@@ -119,6 +126,7 @@ private:
     CPersonality m_Personality;
     CFaults m_Faults;
     std::vector<int> m_FaultHits;        // failed attempts per read-error range
+    CReadFaults m_ReadFaults;            // offset, cache, damage, C2 of the audio reads
     bool m_TrayOpen = false;
     bool m_Becoming = false;
     uint32_t m_ReadyAt = 0;              // tick when a loaded disc is ready
@@ -127,6 +135,7 @@ private:
     uint16_t m_Speed = 0xFFFF;
     double m_DelayCarry = 0;
     uint32_t m_BufLen = 0;               // of the request being executed
+    uint8_t* m_Direct = nullptr;         // its buffer, when it may be filled directly
     std::vector<uint8_t> m_ReadBuffer;   // for the next read's data (RecycleBuffer)
 
     Play m_Play = Play::Idle;

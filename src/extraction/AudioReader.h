@@ -1,0 +1,70 @@
+#pragma once
+// The disc's audio as the drive reads it, with the drive's read offset
+// corrected: a read of disc blocks [lba, lba + count) asks the drive for the
+// blocks that hold those samples (one more when the offset is not a whole
+// block) and shifts them into place. Samples that lie before the disc's
+// start or past its end for the drive come from the lead-in or lead-out
+// when the drive reads there (overread), else they are silence, counted.
+// With C2 on, the drive's error pointers come along, one flag per sample.
+#include "scsi/CdRomDevice.h"
+
+#include <cstdint>
+#include <vector>
+
+class AspiDevice;
+
+namespace extraction {
+
+class CAudioReader {
+public:
+    static constexpr uint32_t kBlocksPerCommand = 27;     // 63504 bytes, within any adapter's transfer
+    static constexpr uint32_t kC2BlocksPerCommand = 24;   // blocks of 2646 bytes
+
+    // offset: the drive's read offset in samples; leadOut: the disc's lead-out LBA.
+    CAudioReader(AspiDevice& device, const CdRomDevice& dev, int offset, uint32_t leadOut);
+
+    // READ CD with the error pointers (only drives that read with READ CD).
+    void SetC2(bool on) { m_C2 = on; }
+    bool C2() const { return m_C2; }
+    int Offset() const { return m_Offset; }
+    uint32_t LeadOut() const { return m_LeadOut; }
+
+    // Disc blocks [lba, lba + count) into out (count * 2352 bytes); with C2,
+    // bad gets count * 588 flags, 1 for a sample the drive marked. 1, else
+    // the status of the read that failed (its sense is the device's last).
+    int Read(uint32_t lba, int count, uint8_t* out, uint8_t* bad = nullptr);
+    // A read that goes on where the last one ended takes the block the
+    // last one read beyond its end from there, instead of reading it again;
+    // ForgetCarry makes the next read take every block from the drive.
+    void ForgetCarry() { m_CarryBlock = kNoCarry; }
+    // Reads count blocks from lba as they come, to push others out of the
+    // drive's cache; failures are of no interest.
+    void Flush(uint32_t lba, uint32_t count);
+
+    uint64_t Commands() const { return m_Commands; }        // read commands sent
+    uint64_t SilencedSamples() const { return m_Silenced; } // samples the drive would not reach
+    // -1 not needed yet, 0 the drive refuses to overread, 1 it overreads.
+    int Overread() const { return m_Overread; }
+
+private:
+    // Drive blocks [first, first + count), all on the disc or all
+    // overread, into audio (count * 2352); with C2 their flags into flags.
+    int ReadDrive(int64_t first, uint32_t count, uint8_t* audio, uint8_t* flags);
+
+    AspiDevice& m_Device;
+    CdRomDevice m_Dev;
+    int m_Offset;
+    uint32_t m_LeadOut;
+    bool m_C2 = false;
+    int m_Overread = -1;
+    uint64_t m_Commands = 0;
+    uint64_t m_Silenced = 0;
+    std::vector<uint8_t> m_Raw;      // the drive's blocks of one read
+    std::vector<uint8_t> m_RawBad;   // and their sample flags
+    std::vector<uint8_t> m_Command;  // one command's answer
+    static constexpr int64_t kNoCarry = INT64_MIN;
+    int64_t m_CarryBlock = kNoCarry; // the drive block read beyond the last read's end
+    std::vector<uint8_t> m_Carry, m_CarryBad;
+};
+
+} // namespace extraction

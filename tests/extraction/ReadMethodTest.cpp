@@ -1,0 +1,270 @@
+// The read-method stage against the image's own bytes, on virtual drives
+// that misbehave as real ones do: read offsets with and without overread,
+// damage, scratches, a cache and C2 error pointers.
+#include "ExtractionFixture.h"
+
+#include "aspi/virtual/DriveSpec.h"
+#include "extraction/ReadLog.h"
+#include "extraction/ReadOffset.h"
+#include "settings/SettingsTable.h"
+
+using namespace extraction;
+
+namespace {
+
+constexpr uint32_t kTrackBlocks = 1500;   // 20 s, three tracks
+
+class ReadMethodTest : public ExtractionTest {
+protected:
+    void SetUp() override
+    {
+        settings::DeleteNullSamplesStart.Write(0);
+        settings::DeleteNullSamplesEnd.Write(0);
+        image = aspi::MakeGeneratedDisc(3, kTrackBlocks);
+    }
+    // Records a whole track from a drive with these faults.
+    TrackReport Rip(const aspi::CFaults& faults, ReadOptions options, int track, QByteArray* pcm, int expected = 0)
+    {
+        installed.reset();
+        aspi::CVirtualHost own;
+        drive = own.AddDrive(image, aspi::CPersonality(), faults);
+        installed = std::make_unique<aspi::CScopedConfiguration>(own);
+        g_SendASPI32Command = aspi::SendCommand;
+        disc = image;
+        dev = DeviceFor(kReadModeMMC);
+        EXPECT_EQ(device.ReadTOC(dev, toc), 1);
+        MSF start, end;
+        end.SetFrames(static_cast<int32_t>(kTrackBlocks));
+        CTrackExtractor extractor(device, dev, toc, true, windows, &trace, nullptr);
+        extractor.SetReadOptions(options);
+        const QString wav = Path("track.wav");
+        QFile::remove(wav);
+        const int result = extractor.RecordTrack(wav, start, end, static_cast<uint8_t>(track), SaveWav, false, 128);
+        EXPECT_EQ(result, expected);
+        *pcm = WavData(wav);
+        installed.reset();
+        return extractor.LastReport();
+    }
+
+    aspi::DiscPtr image;
+};
+
+ReadOptions Options(ReadMethod method, int offset = 0)
+{
+    ReadOptions o;
+    o.Method = method;
+    o.Offset = offset;
+    return o;
+}
+
+} // namespace
+
+// A drive with offset N and the setting N gives the image's bytes; the
+// samples it cannot reach without overread are silence, and the log says so.
+TEST_F(ReadMethodTest, OffsetCorrectionGivesTheImageBytes)
+{
+    for (int offset : {-1164, 6, 667, 1776})
+        for (bool overread : {true, false})
+            for (int track : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << "offset " << offset << " overread " << overread << " track " << track);
+                aspi::CFaults faults;
+                faults.m_ReadOffset = offset;
+                faults.m_Overread = overread;
+                QByteArray pcm;
+                const TrackReport report = Rip(faults, Options(ReadMethod::Burst, offset), track, &pcm);
+                QByteArray expected = ImageBytes(track, 0, kTrackBlocks);
+                // before the disc's start (track 1, positive offset) or past its end (track 3, negative)
+                const bool edge = (track == 1 && offset > 0) || (track == 3 && offset < 0);
+                const int silenced = !overread && edge ? std::abs(offset) : 0;
+                if (silenced)
+                    expected.replace(offset > 0 ? 0 : expected.size() - silenced * 4, silenced * 4,
+                                     QByteArray(silenced * 4, '\0'));
+                EXPECT_EQ(pcm.size(), expected.size());
+                EXPECT_TRUE(pcm == expected);
+                EXPECT_EQ(report.Read.SilencedSamples, uint64_t(silenced));
+                const QString line = QStringLiteral("Silence: %1 samples the drive does not reach (no overread)").arg(silenced);
+                EXPECT_EQ(TrackReadLines(report).contains(line), silenced > 0);
+            }
+    // and without the setting the same drive's bytes are off
+    aspi::CFaults faults;
+    faults.m_ReadOffset = 6;
+    QByteArray pcm;
+    Rip(faults, Options(ReadMethod::Burst), 2, &pcm);
+    EXPECT_FALSE(pcm == ImageBytes(2, 0, kTrackBlocks));
+}
+
+TEST_F(ReadMethodTest, TheDrivesOffsetIsKeptInItsProfileGroup)
+{
+    CdRomDevice d;
+    d.m_Section = DriveSection(1, 2, 0);
+    EXPECT_EQ(DriveReadOffset(d), 0);
+    EXPECT_TRUE(SetDriveReadOffset(d, -1164));
+    EXPECT_EQ(settings::DriveReadOffset.Read(d.m_Section), -1164);
+    EXPECT_EQ(ReadOptions::FromProfile(d).Offset, -1164);
+    EXPECT_FALSE(SetDriveReadOffset(d, 9999));
+    EXPECT_EQ(DriveReadOffset(d), -1164);
+    settings::DriveReadOffset.Write(d.m_Section, 70000);   // edited by hand
+    bool valid = true;
+    EXPECT_EQ(DriveReadOffset(d, &valid), 0);
+    EXPECT_FALSE(valid);
+    EXPECT_TRUE(ReadOptions::FromProfile(d).StoredOffsetBad);
+}
+
+// The table of cases: what secure reading and test and copy write against
+// the image's own bytes, the suspicious positions and the reads they cost.
+TEST_F(ReadMethodTest, ProvenReadsAgainstTheImage)
+{
+    constexpr uint32_t kTrack2 = kTrackBlocks;   // LBA of track 2
+    const auto damage = [](aspi::C2Pointers c2, uint32_t cache) {
+        aspi::CFaults f;
+        f.m_Damage.push_back({kTrack2 + 100, kTrack2 + 119, 0.05});
+        f.m_C2 = c2;
+        f.m_Cache = cache;
+        return f;
+    };
+    aspi::CFaults scratch;
+    scratch.m_Scratch.push_back({kTrack2 + 200, kTrack2 + 202});
+    scratch.m_C2 = aspi::C2Pointers::Honest;
+    const struct Case {
+        const char* name;
+        aspi::CFaults faults;
+        ReadMethod method;
+        bool exact;
+        size_t suspicious;
+        double readsPerSector;   // at most
+    } cases[] = {
+        {"damage, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 0), ReadMethod::Secure, true, 0, 1.25},
+        {"damage, no C2, secure", damage(aspi::C2Pointers::None, 0), ReadMethod::Secure, true, 0, 2.25},
+        {"damage and a cache, no C2, secure", damage(aspi::C2Pointers::None, 600), ReadMethod::Secure, true, 0, 2.25},
+        {"damage and a cache, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 600), ReadMethod::Secure, true, 0, 1.25},
+        {"damage and a cache, burst", damage(aspi::C2Pointers::None, 600), ReadMethod::Burst, false, 0, 1},
+        {"scratch, C2 pointers, secure", scratch, ReadMethod::Secure, false, 3, 1.05},
+        {"clean, test and copy", aspi::CFaults(), ReadMethod::TestAndCopy, true, 0, 2},
+        {"damage, test and copy", damage(aspi::C2Pointers::None, 0), ReadMethod::TestAndCopy, true, 0, 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray pcm;
+        const TrackReport r = Rip(c.faults, Options(c.method), 2, &pcm);
+        const QByteArray image = ImageBytes(2, 0, kTrackBlocks);
+        ASSERT_EQ(pcm.size(), image.size());
+        EXPECT_EQ(pcm == image, c.exact);
+        EXPECT_EQ(r.Read.Suspicious.size(), c.suspicious);
+        EXPECT_LE(r.Read.ReadsPerSector(), c.readsPerSector);
+        EXPECT_LE(r.Read.MostReads, kMaxReads);
+        const QStringList lines = TrackReadLines(r);
+        if (c.method == ReadMethod::Burst)
+            continue;
+        EXPECT_EQ(lines.contains("Suspicious positions: none"), c.suspicious == 0) << lines.join("\n").toStdString();
+        EXPECT_TRUE(lines.contains(c.suspicious ? QString("Copy finished with %1 suspicious positions").arg(c.suspicious)
+                                                : QString("Copy OK")));
+        if (c.method == ReadMethod::TestAndCopy) {
+            EXPECT_TRUE(r.Read.HasTestCrc);
+            EXPECT_EQ(r.Read.TestCrc == r.Read.CopyCrc, c.faults.m_Damage.empty());
+        }
+    }
+}
+
+// Each suspicious sector is named by its time and its sample in the file;
+// outside it the bytes are the image's.
+TEST_F(ReadMethodTest, SuspiciousPositionsAreNamedAndTheRestIsExact)
+{
+    aspi::CFaults f;
+    f.m_Scratch.push_back({kTrackBlocks + 75, kTrackBlocks + 75});   // 00:01.00 of track 2
+    f.m_C2 = aspi::C2Pointers::Honest;
+    QByteArray pcm;
+    const TrackReport r = Rip(f, Options(ReadMethod::Secure), 2, &pcm);
+    ASSERT_EQ(r.Read.Suspicious.size(), 1u);
+    EXPECT_EQ(SuspiciousText(r, 0), "00:01.00 (sample 44100 in the file)");
+    EXPECT_TRUE(TrackReadLines(r).contains("  Suspicious position 00:01.00 (sample 44100 in the file)"));
+    const QByteArray image = ImageBytes(2, 0, kTrackBlocks);
+    EXPECT_TRUE(pcm.left(75 * 2352) == image.left(75 * 2352));
+    EXPECT_TRUE(pcm.mid(76 * 2352) == image.mid(76 * 2352));
+    EXPECT_EQ(r.Read.MostReads, kMaxReads);   // it was tried as often as allowed
+}
+
+namespace {
+
+// The progress display of a recording that shows each phase's text and
+// answers Cancel once a text beginning with `at` was shown.
+struct CancelInPhase : ScriptedWindows {
+    struct Progress : ScriptedProgress {
+        void SetStatusText(const QString& text) override
+        {
+            ScriptedProgress::SetStatusText(text);
+            seen = seen || (!at.isEmpty() && text.startsWith(at));
+        }
+        int PollCancel() override { return seen ? -1 : ScriptedProgress::PollCancel(); }
+        QString at;
+        bool seen = false;
+    } phase;
+    extraction::IRecordProgress* CreateProgress(const MSF&, const MSF&, uint32_t, const QString&, int) override
+    {
+        return &phase;
+    }
+};
+
+} // namespace
+
+// The re-reads and the test pass show what they do, and Cancel stops them.
+TEST_F(ReadMethodTest, LongPhasesShowThemselvesAndCancelStopsThem)
+{
+    aspi::CFaults damaged;
+    damaged.m_Damage.push_back({kTrackBlocks + 10, kTrackBlocks + 12, 0.05});
+    const struct {
+        ReadMethod method;
+        const char* text;
+    } cases[] = {{ReadMethod::Secure, "Re-reading 3 sectors at 00:00.10 (read 3 of at most 16)"},
+                 {ReadMethod::TestAndCopy, "Test pass: 00:01.33 of 00:20.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool cancel : {false, true}) {
+            installed.reset();
+            aspi::CVirtualHost own;
+            drive = own.AddDrive(image, aspi::CPersonality(), damaged);
+            installed = std::make_unique<aspi::CScopedConfiguration>(own);
+            g_SendASPI32Command = aspi::SendCommand;
+            dev = DeviceFor(kReadModeMMC);
+            ASSERT_EQ(device.ReadTOC(dev, toc), 1);
+            CancelInPhase shown;
+            shown.phase.at = cancel ? QString::fromLatin1(c.text).left(9) : QString();
+            MSF start, end;
+            end.SetFrames(static_cast<int32_t>(kTrackBlocks));
+            CTrackExtractor extractor(device, dev, toc, true, shown, &trace, nullptr);
+            extractor.SetReadOptions(Options(c.method));
+            const QString wav = Path("phase.wav");
+            const int result = extractor.RecordTrack(wav, start, end, 2, SaveWav, false, 128);
+            EXPECT_TRUE(shown.phase.statusTexts.contains(c.text)) << shown.phase.statusTexts.join("\n").toStdString();
+            EXPECT_EQ(result, cancel ? kRecordCancel : 0);
+            EXPECT_EQ(QFile::exists(wav), !cancel);
+            if (cancel) {   // nothing more was read once Cancel came
+                EXPECT_LT(drive->CommandCount(0xBE), 20u);   // of more than 110
+            }
+            QFile::remove(wav);
+            installed.reset();
+        }
+    }
+}
+
+// A read error that a retry clears, in the middle of a secure window or of
+// the test pass: the pass begins again and the rip is exact.
+TEST_F(ReadMethodTest, AReadErrorARetryClearsLeavesTheRipExact)
+{
+    for (ReadMethod method : {ReadMethod::Secure, ReadMethod::TestAndCopy}) {
+        SCOPED_TRACE(ReadMethodName(method));
+        aspi::CReadError error;
+        error.m_First = error.m_Last = kTrackBlocks + 500;
+        error.m_Attempts = 1;
+        aspi::CFaults faults;
+        faults.m_ReadErrors.push_back(error);
+        QByteArray pcm;
+        const TrackReport r = Rip(faults, Options(method), 2, &pcm, 1);   // one possible reading error
+        EXPECT_TRUE(pcm == ImageBytes(2, 0, kTrackBlocks));
+        ASSERT_EQ(r.Failures.size(), 1u);
+        EXPECT_TRUE(r.Failures[0].Cleared);
+        EXPECT_TRUE(r.Read.Suspicious.empty());
+        if (method == ReadMethod::TestAndCopy) {
+            EXPECT_EQ(r.Read.TestCrc, r.Read.CopyCrc);
+        }
+    }
+}

@@ -1,0 +1,17 @@
+# cmake -DSRC=<src folder> -P CheckIncludes.cmake: fails naming every file of
+# the folders below the window that includes a header of view/ or app/.
+set(below devices discinfo settings naming output extraction scsi platform resources)
+set(found "")
+foreach(dir ${below})
+  file(GLOB_RECURSE files ${SRC}/${dir}/*.cpp ${SRC}/${dir}/*.h)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"(view|app)/")
+    if(lines)
+      list(APPEND found "${f}: ${lines}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  string(REPLACE ";" "\n" text "${found}")
+  message(FATAL_ERROR "includes from above:\n${text}")
+endif()
