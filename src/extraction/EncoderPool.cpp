@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -21,6 +22,16 @@ int EncoderWorkers(int stored)
     if (sched_getaffinity(0, sizeof(set), &set) == 0)
         return std::max(1, CPU_COUNT(&set));
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void LowerToEncoderPriority()
+{
+    // The nice value of this thread alone (Linux keeps one for each thread);
+    // a failure leaves the thread as it was.
+    constexpr int kEncoderNice = 10;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (now < kEncoderNice)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kEncoderNice);
 }
 
 CEncoderPool::CEncoderPool(int workers, size_t boundBytes, bool spill)
@@ -154,6 +165,7 @@ void CEncoderPool::Complete(Job& job, int status)
 
 void CEncoderPool::Work()
 {
+    LowerToEncoderPriority();
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
         Job* job = nullptr;

@@ -26,6 +26,10 @@ constexpr size_t kDefaultEncodeBound = 96u << 20;   // bytes of audio waiting
 
 // One worker per core for stored 0 (or less), else the stored count (at most 64).
 int EncoderWorkers(int stored);
+// Lowers the calling thread's priority to that of an encoder: where the
+// processor is short, the reading thread goes first, so that the drive is
+// never kept waiting by the encoders it feeds.
+void LowerToEncoderPriority();
 
 class CEncoderPool {
 public:

@@ -1,5 +1,7 @@
 #include "extraction/MeterThread.h"
 
+#include "extraction/EncoderPool.h"
+
 namespace extraction {
 
 CMeterThread::CMeterThread(output::CLoudnessMeter& meter) : m_meter(meter), m_thread([this] { Run(); }) {}
@@ -34,6 +36,7 @@ void CMeterThread::End()
 
 void CMeterThread::Run()
 {
+    LowerToEncoderPriority();
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_cv.wait(lock, [this] { return m_busy || m_stop; });
