@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-20}"
-JOBS="${KALVO_JOBS:-$(nproc)}"
+JOBS="$(scripts/jobs.sh)"   # KALVO_JOBS, or the cores as far as the memory holds them
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$JOBS"
 
@@ -17,7 +17,8 @@ TARGETS=(
   "fuzz_cdtext cdtext" "fuzz_cdtext_fixcrc cdtext"
   "fuzz_cuesheet cuesheet" "fuzz_virtual_ini virtualini" "fuzz_profile profile"
   "fuzz_drive_answers drive" "fuzz_drive_answers_sg drive" "fuzz_wav wav" "fuzz_settings settings"
-  "fuzz_naming naming"
+  "fuzz_naming naming" "fuzz_accuraterip accuraterip"
+  "fuzz_musicbrainz musicbrainz"
 )
 mkdir -p build-fuzz/crashes
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"

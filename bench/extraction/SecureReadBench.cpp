@@ -71,7 +71,7 @@ int main()
         const char* name;
         aspi::C2Pointers c2;
         double bound;
-    } cases[] = {{"C2 pointers", aspi::C2Pointers::Honest, 1.2}, {"no C2 pointers", aspi::C2Pointers::None, 2.3}};
+    } cases[] = {{"C2 pointers", aspi::C2Pointers::Honest, 1.2}, {"no C2 pointers", aspi::C2Pointers::Absent, 2.3}};
     std::printf("20-minute image (%u blocks), %d blocks per read, the fastest of %d runs\n", kBlocks, kPerRead, kRepeats);
     std::printf("%-16s %-7s %9s %9s %13s %9s %9s\n", "drive", "method", "wall s", "reads/sec", "drive s @40x",
                 "wall x", "drive x");

@@ -58,6 +58,15 @@ uint32_t GetDeviceNode(uint8_t ha, uint8_t target, uint8_t lun, char* buf, uint3
     return static_cast<uint32_t>(node.size());
 }
 
+uint32_t SetDigitalPlayback(uint8_t ha, uint8_t target, uint8_t lun, uint8_t on, uint8_t readCommand,
+                            uint8_t earlyRelative)
+{
+    const std::vector<AdapterPtr> adapters = CurrentAdapters();
+    return ha < adapters.size() && adapters[ha]->SetDigitalPlayback(target, lun, on != 0, readCommand, earlyRelative != 0)
+        ? 1
+        : 0;
+}
+
 uint32_t SendCommand(void* block)
 {
     if (!block)

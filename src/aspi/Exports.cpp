@@ -19,6 +19,14 @@ extern "C" __attribute__((visibility("default"))) uint32_t GetASPI32DeviceNode(u
     return aspi::GetDeviceNode(ha, target, lun, buf, size);
 }
 
+extern "C" __attribute__((visibility("default"))) uint32_t SetASPI32DigitalPlayback(uint8_t ha, uint8_t target,
+                                                                                   uint8_t lun, uint8_t on,
+                                                                                   uint8_t readCommand,
+                                                                                   uint8_t earlyRelative)
+{
+    return aspi::SetDigitalPlayback(ha, target, lun, on, readCommand, earlyRelative);
+}
+
 extern "C" __attribute__((visibility("default"))) uint32_t GetASPI32DeviceImage(uint8_t ha, uint8_t target, uint8_t lun,
                                                                                char* buf, uint32_t size)
 {

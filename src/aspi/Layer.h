@@ -63,7 +63,11 @@ public:
     // Real drives: PLAY by reading the audio and sending it to the sound
     // server (on), or through the drive's own audio output. False: not a
     // drive that can.
-    virtual bool SetDigitalPlayback(uint8_t /*target*/, uint8_t /*lun*/, bool /*on*/) { return false; }
+    virtual bool SetDigitalPlayback(uint8_t /*target*/, uint8_t /*lun*/, bool /*on*/, uint8_t /*readCommand*/,
+                                    bool /*earlyRelative*/)
+    {
+        return false;
+    }
 };
 using AdapterPtr = std::shared_ptr<CHostAdapter>;
 
@@ -100,6 +104,8 @@ void ClearMessages();
 // current configuration (0xFF for each part it names no drive by: an
 // adapter-wide message has a host adapter and target 0xFF). False past the end.
 bool MessageAt(size_t index, std::string* text, uint8_t* ha, uint8_t* target, uint8_t* lun);
+uint32_t SetDigitalPlayback(uint8_t ha, uint8_t target, uint8_t lun, uint8_t on, uint8_t readCommand,
+                            uint8_t earlyRelative);
 uint32_t GetMessage(uint32_t index, uint8_t* ha, uint8_t* target, uint8_t* lun, char* buf, uint32_t size);
 
 } // namespace aspi

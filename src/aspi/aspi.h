@@ -193,6 +193,23 @@ typedef uint32_t (*PFN_GetASPI32Message)(uint32_t index, uint8_t* ha, uint8_t* t
 
 uint32_t GetASPI32Message(uint32_t index, uint8_t* ha, uint8_t* target, uint8_t* lun, char* buf, uint32_t size);
 
+/* Optional entry point (look it up by name; older layers lack it): digital
+ * playback of a real drive. With on = 1 (the default of every real drive)
+ * the layer answers PLAY AUDIO MSF, PLAY AUDIO (10), PAUSE/RESUME, STOP
+ * PLAY/SCAN and READ SUB-CHANNEL's current position itself, as the drive
+ * would, and plays by reading the blocks with readCommand (BEh READ CD, D8h
+ * or D4h; any other value: BEh) and sending them to the desktop's sound
+ * server; a read, seek, eject or reset ends such a play. earlyRelative = 1:
+ * the relative address is reported 150 blocks early, as by the ATAPI drives
+ * a caller corrects for. With on = 0 the drive plays through its own audio
+ * output. Returns 1 for a real drive, 0 for a virtual drive (it always plays
+ * to the sound server) or an unknown address. */
+typedef uint32_t (*PFN_SetASPI32DigitalPlayback)(uint8_t ha, uint8_t target, uint8_t lun, uint8_t on,
+                                                 uint8_t readCommand, uint8_t earlyRelative);
+
+uint32_t SetASPI32DigitalPlayback(uint8_t ha, uint8_t target, uint8_t lun, uint8_t on, uint8_t readCommand,
+                                  uint8_t earlyRelative);
+
 /* Optional entry point (look it up by name; older layers lack it): the disc
  * image a virtual drive holds: the path of its .cue sheet, "built-in demo
  * disc", or "no disc" for an empty tray. Returns the text's length, 0 for a

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "devices/AspiDeviceInfo.h"
+#include "devices/DigitalPlayback.h"
 #include "devices/DriveLetter.h"
 #include "devices/HostAdapterInquiry.h"
 #include "devices/ReadModeDetection.h"
@@ -102,6 +103,7 @@ void ScanBus(CBusTables& t, IScanStatus* status)
                         for (int attempt = 0; attempt <= kUnitAttentionRetries; ++attempt)
                             if (info.ReadOrgDensity(rec) == 1 || !UnitAttention(info))
                                 break;
+                        ApplyDigitalPlayback(rec);
                         ++t.m_CdRomCount;
                     }
                     dev.m_SCSIStandard = ScsiStandardText(dev.m_AnsiVersion);

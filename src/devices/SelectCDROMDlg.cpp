@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include "devices/FindOffsetCommand.h"
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "devices/DigitalPlayback.h"
 #include "devices/DriveMapProbe.h"
 #include "devices/ReadModeDetection.h"
 #include "devices/ScanDlg.h"
@@ -77,6 +80,8 @@ void CSelectCDROMDlg::BuildControls()
     m_OK = new QPushButton("&OK", this);
     m_Cancel = new QPushButton("Cancel", this);
     m_TestRecord = new QPushButton("Test Record", this);
+    m_FindOffset = new QPushButton("Find Offset", this);
+    m_FindOffset->setToolTip(QStringLiteral("Find the drive's read offset with the AccurateRip database"));
     SetCtrlId(m_OK, IDC_SELECT_OK);
     SetCtrlId(m_Cancel, IDC_SELECT_CANCEL);
     SetCtrlId(m_TestRecord, IDC_TEST_RECORD);
@@ -88,6 +93,7 @@ void CSelectCDROMDlg::BuildControls()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(icon);
     buttons->addWidget(m_TestRecord);
+    buttons->addWidget(m_FindOffset);
     buttons->addStretch(1);
     buttons->addWidget(m_OK);
     buttons->addWidget(m_Cancel);
@@ -108,6 +114,7 @@ void CSelectCDROMDlg::BuildControls()
     connect(m_Auto, &QRadioButton::clicked, this, [this] { OnRadioReadMode(); });
     connect(m_Manual, &QRadioButton::clicked, this, [this] { OnRadioReadMode(); });
     connect(m_TestRecord, &QPushButton::clicked, this, [this] { OnButtonTestRecord(); });
+    connect(m_FindOffset, &QPushButton::clicked, this, [this] { OnButtonFindOffset(); });
     connect(m_OK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_Cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }
@@ -289,6 +296,12 @@ void CSelectCDROMDlg::OnButtonTestRecord()
     TestRecord(Selected(), QString::fromLatin1(ChosenReadMode().Name));
 }
 
+void CSelectCDROMDlg::OnButtonFindOffset()
+{
+    if (m_CDROMFound)
+        RunFindOffset(Selected());
+}
+
 void CSelectCDROMDlg::OnOK()
 {
     SelectCDROMChoice choice;
@@ -330,6 +343,7 @@ void CSelectCDROMDlg::OnOK()
         settings::DriveCDRType.Write(d.m_Section, d.m_CDRType);
         settings::DriveModeType.Write(d.m_Section, d.m_ModeType);
         settings::DriveChangeSS.Write(d.m_Section, d.m_ChangeSS);
+        ApplyDigitalPlayback(d);   // the play reads with the chosen mode's command
     }
 
     choice.selected = sel;

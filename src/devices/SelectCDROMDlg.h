@@ -66,6 +66,7 @@ public:
     void OnSelchangeComboReadMode();
     void OnRadioReadMode();
     void OnButtonTestRecord();
+    void OnButtonFindOffset();
     void OnOK();
     void OnCancel();
 
@@ -92,4 +93,5 @@ private:
     QPushButton* m_OK = nullptr;
     QPushButton* m_Cancel = nullptr;
     QPushButton* m_TestRecord = nullptr;
+    QPushButton* m_FindOffset = nullptr;
 };

@@ -29,6 +29,7 @@ struct SourceLine {
 };
 constexpr SourceLine kSourceLines[] = {
     {TitleSource::Database, "Titles from cdplayer.ini"},
+    {TitleSource::MusicBrainz, "Titles from MusicBrainz"},
     {TitleSource::CdText, "Titles from the disc's CD-Text"},
     {TitleSource::None, "No titles known for this disc"},
 };

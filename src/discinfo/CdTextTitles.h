@@ -5,7 +5,7 @@
 #include "scsi/CdText.h"
 #include "scsi/Toc.h"
 
-enum class TitleSource { Database, CdText, None };
+enum class TitleSource { Database, MusicBrainz, CdText, None };
 
 // Puts the CD-Text's disc performer and title into Artist and Title and each
 // audio entry's track title into its title (entry i is track i + 1), where

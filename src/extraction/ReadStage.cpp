@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kSamples = kBlockSize / 4;
 constexpr uint32_t kUnknownCacheBlocks = 1024;   // a drive that does not tell: 2.3 MB
+constexpr uint32_t kCheckSpacing = 480;          // blocks between two checks of the C2 pointers
 
 uint32_t Sample(const uint8_t* audio, uint32_t s)
 {
@@ -56,6 +57,7 @@ void CReadStage::BeginRange(uint32_t first, uint32_t blocks)
     m_RangeEnd = first + blocks;
     m_WinFirst = m_WinEnd = first;
     m_Tested = false;
+    m_Checked = false;
     m_CopyNext = 0;
     m_TestCrcs.clear();
     m_TestSum = CRipChecksums();
@@ -210,10 +212,44 @@ int CReadStage::FillWindow(uint32_t first)
         }
         if (const int status = SecureWindow(first, n, c2 ? nullptr : m_Second.data(), nullptr); status != 1)
             return status;
+        if (c2 && !PointersHold(first, n)) {   // from here on every range is read twice
+            m_Reader.SetC2(false);
+            m_Stats.C2 = false;
+            m_Stats.C2Missed = first;
+            m_Stats.C2Wrong = true;
+            return FillWindow(first);
+        }
     }
     m_WinFirst = first;
     m_WinEnd = first + n;
     return 1;
+}
+
+// Now and then the first blocks of a window proven by C2 pointers are read
+// once more (the rest of the window has pushed them out of the cache): a
+// sample both reads call clean that differs shows pointers that miss damage.
+bool CReadStage::PointersHold(uint32_t first, uint32_t count)
+{
+    const uint32_t n = std::min(m_SectorsPerRead, count);
+    if ((m_Checked && first - m_LastCheck < kCheckSpacing) || count < n + m_CacheBlocks + 1)
+        return true;
+    m_Checked = true;
+    m_LastCheck = first;
+    std::vector<uint8_t> audio(size_t(n) * kBlockSize), bad(size_t(n) * kSamples);
+    m_Reader.ForgetCarry();
+    if (m_Reader.Read(first, int(n), audio.data(), bad.data()) != 1)
+        return true;   // a read that fails proves nothing here
+    m_Stats.BlockReads += n;
+    for (uint32_t b = 0; b < n; ++b) {
+        const bool doubtful = std::any_of(m_Stats.Suspicious.begin(), m_Stats.Suspicious.end(),
+                                          [&](const SuspiciousSector& x) { return x.Lba == first + b; });
+        for (uint32_t s = 0; s < kSamples && !doubtful; ++s) {
+            const size_t at = size_t(b) * kSamples + s;
+            if (!bad[at] && !m_Bad[at] && Sample(audio.data(), uint32_t(at)) != Sample(m_Window.data(), uint32_t(at)))
+                return false;
+        }
+    }
+    return true;
 }
 
 // m_Window holds the first read (with its flags in m_Bad when C2 is used);

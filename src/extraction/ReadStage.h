@@ -8,7 +8,8 @@
 // Secure: the range is read in windows larger than the drive's cache, every
 // window twice (so the second read cannot come from the cache), and the
 // samples of the two reads compared; where the drive reports C2 error
-// pointers one read is enough for every sample it did not flag. A sample
+// pointers one read is enough for every sample it did not flag (checked now
+// and then by one more read: pointers that miss damage are not used). A sample
 // that is not proven is read again, with the cache pushed out first, until
 // one value has kAgreeingReads reads (or, with C2, a read without a flag),
 // at most kMaxReads reads of its sector. A sector that never settles keeps
@@ -43,6 +44,8 @@ struct SuspiciousSector {
 struct ReadStats {
     ReadMethod Method = ReadMethod::Burst;
     bool C2 = false;                    // the drive's error pointers were used
+    bool C2Wrong = false;               // they missed damage: read twice from C2Missed on
+    uint32_t C2Missed = 0;
     uint32_t Blocks = 0;                // the range
     uint64_t BlockReads = 0;            // blocks read, re-reads included (not cache flushes)
     uint64_t FlushBlocks = 0;           // blocks read to push the cache out
@@ -94,6 +97,7 @@ private:
     int SecureWindow(uint32_t first, uint32_t count, const uint8_t* firstRead, const uint8_t* firstBad);
     int TestPass();
     int Reread(std::map<uint32_t, Votes>& open);
+    bool PointersHold(uint32_t first, uint32_t count);
     bool Settle(Votes& v, uint32_t sample, uint8_t* value) const;
     void Keep(const Votes& v, uint32_t sample, uint8_t* value) const;
     void FlushCache(uint32_t from, uint32_t to);
@@ -115,6 +119,8 @@ private:
     std::vector<uint8_t> m_Window, m_Bad, m_Second, m_SecondBad;
     std::vector<uint32_t> m_TestCrcs;            // per window of the test pass
     bool m_Tested = false;
+    bool m_Checked = false;                      // the C2 pointers were checked at m_LastCheck
+    uint32_t m_LastCheck = 0;
     uint32_t m_CopyNext = 0;                     // next window the copy CRC takes
     CRipChecksums m_TestSum, m_CopySum;
     mutable ReadStats m_Stats;

@@ -4,6 +4,8 @@
 #include "extraction/ReadLog.h"
 
 #include "extraction/RipChecksums.h"
+#include "lookup/AccurateRipLookup.h"
+#include "lookup/DiscIds.h"
 #include "naming/FileNames.h"
 #include "output/Id3Tags.h"
 #include "output/SilenceTrimmer.h"
@@ -65,6 +67,15 @@ RipDiscIds DiscIds(const TOCInfo& toc)
     return ComputeDiscIds(tracks, LeadOutLba(toc));
 }
 
+// The track's place among the disc's audio tracks (from 0).
+int AudioIndex(const TOCInfo& toc, int index)
+{
+    int n = 0;
+    for (int i = 0; i < index && i < toc.TrackCount(); ++i)
+        n += toc.Entries[i].Audio ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 uint32_t TrackLba(const TOCInfo& toc, int index)
@@ -87,6 +98,30 @@ uint32_t TrackBlocks(const TOCInfo& toc, int index)
 }
 
 uint32_t LeadOutLba(const TOCInfo& toc) { return TrackLba(toc, toc.TrackCount()); }
+
+QStringList DiscIdLines(const TOCInfo& toc)
+{
+    const RipDiscIds ids = DiscIds(toc);
+    std::vector<lookup::TocTrack> tracks;
+    for (int i = 0; i < toc.TrackCount(); ++i)
+        tracks.push_back({TrackLba(toc, i), toc.Entries[i].Audio != 0});
+    const lookup::LookupIds more = lookup::ComputeLookupIds(tracks, LeadOutLba(toc));
+    QStringList l;
+    l << QStringLiteral("AccurateRip id: %1").arg(QString::fromStdString(AccurateRipDiscName(ids)));
+    l << QStringLiteral("freedb id: %1").arg(ids.FreedbId, 8, 16, QLatin1Char('0'));
+    if (!more.MusicBrainzId.isEmpty())
+        l << QStringLiteral("MusicBrainz disc id: %1").arg(more.MusicBrainzId)
+          << QStringLiteral("MusicBrainz submission: %1").arg(more.MusicBrainzSubmitUrl);
+    if (!more.CtdbTocId.isEmpty())
+        l << QStringLiteral("CTDB TOC id: %1").arg(more.CtdbTocId);
+    return l;
+}
+
+lookup::AccurateRipDisc AccurateRipDiscOf(const TOCInfo& toc)
+{
+    const RipDiscIds ids = DiscIds(toc);
+    return {ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId};
+}
 
 RipDisc DescribeRip(const QString& program, const CdRomDevice& dev, const TOCInfo& toc, uint8_t saveMode)
 {
@@ -139,6 +174,7 @@ std::unique_ptr<CRipLog> CRipLog::Begin(AspiDevice& device, const CdRomDevice& d
                 *existing = target;
             return nullptr;
         }
+    log->StartLookups();
     return log;
 }
 
@@ -148,6 +184,13 @@ void CRipLog::BeginDisc(const QString& folder, const QString& defaultName, const
     m_Name = naming::BuildDiscName(disc.Toc.Title, defaultName);
     m_Disc = disc;
     m_Tracks.clear();
+}
+
+void CRipLog::StartLookups()
+{
+    const lookup::AccurateRipDisc disc = AccurateRipDiscOf(m_Disc.Toc);
+    if (disc.AudioTracks > 0)
+        m_AccurateRip = std::make_shared<lookup::CAccurateRipLookup>(disc);
 }
 
 void CRipLog::TrackDone(const TrackReport& report) { m_Tracks.push_back(report); }
@@ -180,9 +223,9 @@ QString CRipLog::LogText() const
     l << QStringLiteral("Disc: %1 / %2").arg(toc.Artist, toc.Title);
     if (!d.Catalog.isEmpty())
         l << QStringLiteral("Catalog: %1").arg(d.Catalog);
-    const RipDiscIds ids = DiscIds(toc);
-    l << QStringLiteral("AccurateRip id: %1").arg(QString::fromStdString(AccurateRipDiscName(ids)));
-    l << QStringLiteral("freedb id: %1").arg(ids.FreedbId, 8, 16, QLatin1Char('0'));
+    l << DiscIdLines(toc);
+    if (m_AccurateRip && !m_AccurateRip->DiscLine().isEmpty())
+        l << m_AccurateRip->DiscLine();
     l << QString() << QStringLiteral("TOC");
     for (const TrackReport& t : m_Tracks)
         if (t.Track == 0)
@@ -230,10 +273,16 @@ QString CRipLog::LogText() const
         if (t.HasAccurateRip)
             l << QStringLiteral("  AccurateRip v1: %1").arg(t.AccurateRipV1, 8, 16, QLatin1Char('0'))
               << QStringLiteral("  AccurateRip v2: %1").arg(t.AccurateRipV2, 8, 16, QLatin1Char('0'));
-        else
+        if (t.HasAccurateRip && m_AccurateRip && t.Track >= 1) {
+            const QString line = m_AccurateRip->TrackLine(AudioIndex(toc, t.Track - 1), t.AccurateRipV1, t.AccurateRipV2);
+            if (!line.isEmpty())
+                l << line;
+        }
+        if (!t.HasAccurateRip)
             l << QStringLiteral("  AccurateRip: none (%1)")
-                     .arg(!t.WholeTrack ? QStringLiteral("not the whole track")
-                                        : QStringLiteral("the checksums could not be told"));
+                     .arg(t.Track == 0     ? QStringLiteral("AccurateRip knows no hidden track")
+                          : !t.WholeTrack ? QStringLiteral("not the whole track")
+                                          : QStringLiteral("the checksums could not be told"));
         for (const QString& line : TrackReadLines(t))
             l << QStringLiteral("  ") + line;
     }
@@ -289,7 +338,7 @@ QString CRipLog::CueText() const
             l << file;
         else if (hidden != m_Tracks.end())
             l << FileLine(hidden->Path);
-        l << QStringLiteral("  TRACK %1 AUDIO").arg(t.Track, 2, 10, QLatin1Char('0'));
+        l << QStringLiteral("  TRACK %1 AUDIO").arg(toc.FirstNumber + i, 2, 10, QLatin1Char('0'));
         QString flags;
         if (toc.Entries[i].Control & 0x02)
             flags += QStringLiteral(" DCP");
@@ -333,8 +382,9 @@ QStringList CRipLog::DataTrackLines(int i) const
         gap = TrackLba(toc, i) - std::min(TrackLba(toc, i), TrackLba(toc, i - 1) + TrackBlocks(toc, i - 1));
     if (i > 0 && toc.Entries[i - 1].Audio && gap >= kSessionGapBlocks)
         l << QStringLiteral("REM SESSION 02");
-    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(i + 1, 2, 10, QLatin1Char('0'));
-    if (gap > 0)
+    l << QStringLiteral("  TRACK %1 MODE1/2352").arg(toc.FirstNumber + i, 2, 10, QLatin1Char('0'));
+    // after audio a loader would take the gap of a second session unless told
+    if (gap > 0 || (i > 0 && toc.Entries[i - 1].Audio))
         l << QStringLiteral("    PREGAP %1").arg(CueTime(gap));
     l << QStringLiteral("    REM LENGTH %1").arg(CueTime(TrackBlocks(toc, i)));
     return l;
@@ -342,6 +392,9 @@ QStringList CRipLog::DataTrackLines(int i) const
 
 int CRipLog::EndDisc(QString* error)
 {
+    // the database's answer, with the window still painting meanwhile
+    if (m_AccurateRip)
+        m_AccurateRip->WaitKeepingEvents();
     struct Output {
         QString path;
         QString text;

@@ -15,6 +15,11 @@
 #include <memory>
 #include <vector>
 
+namespace lookup {
+class CAccurateRipLookup;
+struct AccurateRipDisc;
+}
+
 namespace extraction {
 
 // What the log tells of the disc and the drive before any track.
@@ -49,6 +54,11 @@ uint32_t LeadOutLba(const TOCInfo& toc);
 // track before a data session up to where its session ends.
 uint32_t TrackBlocks(const TOCInfo& toc, int index);
 constexpr uint32_t kSessionGapBlocks = 11400;   // lead-out, lead-in and pregap between two sessions
+// The log's disc id lines: AccurateRip, freedb, MusicBrainz (with its
+// submission address) and CTDB, all from the same table of contents.
+QStringList DiscIdLines(const TOCInfo& toc);
+// The disc as the AccurateRip database names it.
+lookup::AccurateRipDisc AccurateRipDiscOf(const TOCInfo& toc);
 
 // The final line of a log.
 extern const char* const kRipAllClean;
@@ -64,6 +74,10 @@ public:
     static std::unique_ptr<CRipLog> Begin(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc,
                                           const QString& program, uint8_t saveMode, const QString& folder,
                                           const QString& defaultName, QString* existing);
+    // Asks the AccurateRip database for the disc in the background; its
+    // answer goes into the log's lines (EndDisc waits for it, at most the
+    // lookup's time-out from now).
+    void StartLookups();
     // folder ends with "/"; the two names come from the disc's title by the
     // file name rules (never outside the folder), defaultName when unusable.
     void BeginDisc(const QString& folder, const QString& defaultName, const RipDisc& disc);
@@ -87,6 +101,7 @@ private:
     QString m_Name;
     RipDisc m_Disc;
     std::vector<TrackReport> m_Tracks;
+    std::shared_ptr<lookup::CAccurateRipLookup> m_AccurateRip;
 };
 
 // Fills the catalogue number (READ SUB-CHANNEL format 2), the ISRCs (format

@@ -6,6 +6,7 @@
 #include "extraction/ReadOffset.h"
 #include "extraction/RipChecksums.h"
 #include "extraction/RipLog.h"
+#include "lookup/AccurateRipLookup.h"
 #include "scsi/AspiDevice.h"
 #include "settings/SettingsTable.h"
 
@@ -139,12 +140,15 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     std::vector<RipTocTrack> tracks;
     for (int i = 0; i < toc.TrackCount(); ++i)
         tracks.push_back({TrackLba(toc, i), toc.Entries[i].Audio != 0});
-    const QString id = QString::fromStdString(AccurateRipDiscName(ComputeDiscIds(tracks, LeadOutLba(toc))));
+    const RipDiscIds ids = ComputeDiscIds(tracks, LeadOutLba(toc));
+    const QString id = QString::fromStdString(AccurateRipDiscName(ids));
     if (!log.AccurateRipId.isEmpty() && log.AccurateRipId != id) {
         if (error)
             *error = QStringLiteral("the disc in the drive (%1) is not the disc of the log (%2)").arg(id, log.AccurateRipId);
         return -1;
     }
+    // asked while the tracks are read
+    lookup::CAccurateRipLookup database({ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId});
     const QString folder = QFileInfo(logPath).absolutePath() + QLatin1Char('/');
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
@@ -186,6 +190,15 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
             device.SetAudioReadMode(dev, false);
             return kVerifyCancelled;
         }
+        if (readAll && sums.HasAccurateRip()) {
+            int audioIndex = 0;
+            for (int i = 0; i < index; ++i)
+                audioIndex += toc.Entries[i].Audio ? 1 : 0;
+            v.Database = database.TrackLine(audioIndex, sums.AccurateRipV1(), sums.AccurateRipV2()).trimmed();
+        }
+        if (verdicts.empty() && v.Database.isEmpty() && database.DiscLine() != QString() &&
+            database.GetState() != lookup::CAccurateRipLookup::State::Off)
+            v.Database = database.DiscLine();
         verdicts.push_back(v);
     }
     device.SetAudioReadMode(dev, false);

@@ -44,6 +44,10 @@ struct TrackVerdict {
     uint32_t FirstBad = 0;
     uint32_t LastBad = 0;
     QString Note;               // why no range could be told, or a read that failed
+    // What the AccurateRip database says of this reading ("AccurateRip
+    // database: accurate (confidence 7, v1)"); on the first track also why
+    // it has nothing to say. Empty when it has nothing.
+    QString Database;
 };
 
 // "Track 03: same", "Track 03: differs (blocks 1234 to 1240)".

@@ -8,6 +8,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/uniquefileidentifierframe.h>
 
 namespace output {
 
@@ -26,6 +27,40 @@ void SetText(TagLib::ID3v2::Tag& tag, const char* id, const QString& text)
     tag.addFrame(frame);
 }
 
+// Replaces the user text frame of that description.
+void SetUserText(TagLib::ID3v2::Tag& tag, const char* description, const QString& text)
+{
+    if (auto* old = TagLib::ID3v2::UserTextIdentificationFrame::find(&tag, description))
+        tag.removeFrame(old);
+    if (text.isEmpty())
+        return;
+    auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+    frame->setDescription(description);
+    frame->setText(Utf8(text));
+    tag.addFrame(frame);
+}
+
+// The MusicBrainz ids under the names other taggers give them: the
+// recording as a unique file identifier of musicbrainz.org, the rest as
+// user texts.
+void SetMusicBrainzIds(TagLib::ID3v2::Tag& tag, const Mp3Tags& tags)
+{
+    SetUserText(tag, "MusicBrainz Album Id", tags.MbReleaseId);
+    SetUserText(tag, "MusicBrainz Disc Id", tags.MbDiscId);
+    SetUserText(tag, "MusicBrainz Album Artist Id", tags.MbAlbumArtistId);
+    SetUserText(tag, "MusicBrainz Track Id", tags.MbRecordingId);
+    const char* owner = "http://musicbrainz.org";
+    for (TagLib::ID3v2::Frame* f : tag.frameList("UFID"))
+        if (auto* u = dynamic_cast<TagLib::ID3v2::UniqueFileIdentifierFrame*>(f); u && u->owner() == owner) {
+            tag.removeFrame(f);
+            break;
+        }
+    if (!tags.MbRecordingId.isEmpty()) {
+        const QByteArray id = tags.MbRecordingId.toLatin1();
+        tag.addFrame(new TagLib::ID3v2::UniqueFileIdentifierFrame(owner, TagLib::ByteVector(id.constData(), static_cast<unsigned>(id.size()))));
+    }
+}
+
 void FillTag(TagLib::ID3v2::Tag& tag, const Mp3Tags& tags, const QString& encoder)
 {
     const auto kept = [](const QString& text) { return IsDefaultTitle(text) ? QString() : text.trimmed(); };
@@ -38,6 +73,10 @@ void FillTag(TagLib::ID3v2::Tag& tag, const Mp3Tags& tags, const QString& encode
                                               : QString::number(tags.Track);
     SetText(tag, "TRCK", track);
     SetText(tag, "TSSE", encoder);
+    SetText(tag, "TPE2", kept(tags.AlbumArtist));
+    SetText(tag, "TDRC", tags.Date);
+    SetText(tag, "TSRC", tags.Isrc);
+    SetMusicBrainzIds(tag, tags);
 }
 
 } // namespace

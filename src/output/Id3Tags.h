@@ -17,6 +17,11 @@ struct Mp3Tags {
     QString Album;        // the disc's title
     int Track = 0;        // audio ordinal, 1-based; 0: no track number
     int TrackCount = 0;   // audio tracks on the disc
+    // From a MusicBrainz release: Artist is then the track's own artist.
+    QString AlbumArtist;  // TPE2
+    QString Date;         // TDRC, "2001-05-01", "2001"
+    QString Isrc;         // TSRC
+    QString MbReleaseId, MbRecordingId, MbDiscId, MbAlbumArtistId;
 };
 
 // The tags of table-of-contents entry `index` (0-based): its title, the

@@ -85,6 +85,14 @@ int WriteVorbisTags(const QString& path, const Mp3Tags& tags, const QString& enc
         {"TRACKNUMBER", tags.Track > 0 ? QString::number(tags.Track) : QString()},
         {"TRACKTOTAL", tags.Track > 0 && tags.TrackCount >= tags.Track ? QString::number(tags.TrackCount) : QString()},
         {"ENCODER", encoder},
+        // from a MusicBrainz release, under the names other taggers use
+        {"ALBUMARTIST", kept(tags.AlbumArtist)},
+        {"DATE", tags.Date},
+        {"ISRC", tags.Isrc},
+        {"MUSICBRAINZ_ALBUMID", tags.MbReleaseId},
+        {"MUSICBRAINZ_TRACKID", tags.MbRecordingId},
+        {"MUSICBRAINZ_DISCID", tags.MbDiscId},
+        {"MUSICBRAINZ_ALBUMARTISTID", tags.MbAlbumArtistId},
     };
     SetFields(*file.xiphComment(true), fields);
     return file.save() ? 0 : -2;

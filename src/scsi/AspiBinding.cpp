@@ -3,6 +3,7 @@
 #include <algorithm>
 
 PFN_SendASPI32Command g_SendASPI32Command = nullptr;
+PFN_SetASPI32DigitalPlayback g_SetASPI32DigitalPlayback = nullptr;
 
 uint32_t SendASPI32Command(void* srb)
 {
@@ -26,6 +27,8 @@ void AspiBinding::Bind(const char* name)
     // the messages arise while the layer reads its configuration, just done
     m_GetMessage = reinterpret_cast<PFN_GetASPI32Message>(platform::GetProcAddress(m_hModule, "GetASPI32Message"));
     m_SendCommand = reinterpret_cast<PFN_SendASPI32Command>(platform::GetProcAddress(m_hModule, "SendASPI32Command"));
+    g_SetASPI32DigitalPlayback = reinterpret_cast<PFN_SetASPI32DigitalPlayback>(
+        platform::GetProcAddress(m_hModule, "SetASPI32DigitalPlayback"));
     if (m_SendCommand) {
         g_SendASPI32Command = m_SendCommand;
         m_Ready = 1;
@@ -40,6 +43,7 @@ void AspiBinding::Unbind()
     }
     if (m_SendCommand && g_SendASPI32Command == m_SendCommand)
         g_SendASPI32Command = nullptr;
+    g_SetASPI32DigitalPlayback = nullptr;
     m_SendCommand = nullptr;
     m_GetSupportInfo = nullptr;
     m_GetMessage = nullptr;

@@ -45,6 +45,8 @@ struct AspiBinding {
 // The process-wide SendASPI32Command (nullptr until bound). Tests may set
 // their own pass-through here.
 extern PFN_SendASPI32Command g_SendASPI32Command;
+// The layer's optional SetASPI32DigitalPlayback (nullptr: a layer without it).
+extern PFN_SetASPI32DigitalPlayback g_SetASPI32DigitalPlayback;
 // Sends through g_SendASPI32Command; without one the request fails with
 // SS_INVALID_SRB (also written into the block's SRB_Status).
 uint32_t SendASPI32Command(void* srb);

@@ -63,6 +63,7 @@ void ModelToc(const uint8_t* response, TOCInfo& toc)
 {
     toc.First = 0;
     toc.Last = static_cast<uint8_t>(response[3] - response[2]);
+    toc.FirstNumber = response[2];
     for (int i = 0; i <= toc.Last + 1; ++i) {
         const uint8_t ctl = response[4 + 8 * i + 1];
         TOCEntry& e = toc.Entries[i];

@@ -24,6 +24,7 @@ struct TOCEntry {
 struct TOCInfo {
     uint8_t First = kTocInvalid;  // 0 after a good read
     uint8_t Last = kTocInvalid;   // index of the last track entry
+    uint8_t FirstNumber = 1;      // the first track's number as the drive reports it
     QString MediaIdentity;
     QString Artist;
     QString Title;

@@ -102,6 +102,10 @@ inline constexpr IntSetting WindowLeft{"Window", "left", 0};
 inline constexpr IntSetting WindowTop{"Window", "top", 0};
 inline constexpr IntSetting WindowWidth{"Window", "width", 640};
 inline constexpr IntSetting WindowHeight{"Window", "height", 480};
+// Lookup: the AccurateRip database and MusicBrainz over the network
+inline constexpr IntSetting LookupEnabled{"Lookup", "Enabled", 1};
+inline constexpr StringSetting AccurateRipUrl{"Lookup", "AccurateRipUrl", "http://www.accuraterip.com/accuraterip"};
+inline constexpr StringSetting MusicBrainzUrl{"Lookup", "MusicBrainzUrl", "https://musicbrainz.org"};
 // CD-ROM: the last selected drive
 inline constexpr IntSetting CdRomHAN{"CD-ROM", "HAN", 255};
 inline constexpr IntSetting CdRomTargetN{"CD-ROM", "TargetN", 255};
@@ -120,6 +124,10 @@ inline constexpr DriveIntSetting DriveChangeSS{"ChangeSS", 0};
 // the drive's read offset in samples (extraction/ReadOffset.h), at most this far either way
 inline constexpr DriveIntSetting DriveReadOffset{"ReadOffset", 0};
 inline constexpr int kMaxDriveReadOffset = 5880;
+// 1: a real drive plays by reading the audio and sending it to the sound
+// server (drives without an audio cable are silent otherwise); 0: through
+// the drive's own audio output.
+inline constexpr DriveIntSetting DriveDigitalPlayback{"DigitalPlayback", 1};
 
 // Every fixed-section setting, for listing and tests.
 struct Entry {

@@ -2,8 +2,10 @@
 // The main view: the form on dialog 101 with the table-of-contents list,
 // the record selection, the playback controls and the trace window. One
 // file per concern: KalvoView.cpp (state, start-up, shared operations),
-// Trace.cpp, StartupChecks.cpp, TocList.cpp, RecordSelection.cpp,
-// Playback.cpp, PositionTimer.cpp, DriveCommands.cpp, Commands.cpp, Record.cpp.
+// Trace.cpp, FormLayout.cpp, StartupChecks.cpp, TocList.cpp,
+// RecordSelection.cpp, Playback.cpp, PositionTimer.cpp, DriveCommands.cpp,
+// Commands.cpp, Record.cpp (with SaveFolder.cpp and RecordingClose.cpp),
+// VerifyRipCommand.cpp, OpenDiscImageCommand.cpp, SelectCDROMCommand.cpp.
 #include <QBasicTimer>
 #include <QIcon>
 #include <QList>
@@ -22,6 +24,7 @@
 #include "scsi/AspiDevice.h"
 #include "scsi/Toc.h"
 #include "settings/SettingsStore.h"
+#include "view/TitleLookup.h"
 #include "view/TraceText.h"
 
 class CKalvoDoc;
@@ -94,6 +97,13 @@ public:
     // F2: reads the disc in the selected drive, its identity and titles, and
     // lists every entry (and the Whole CD entry when configured).
     void OnButtonReadTOC();
+    // MusicBrainz titles for a disc cdplayer.ini has no section for: the
+    // lookup starts after the TOC is read, and its answer (the chosen
+    // release, when there are several) fills the list.
+    void StartTitleLookup();
+    void OnTitleLookupDone();
+    // The MP3 tags of entry index: the TOC's, with the release's fields.
+    output::Mp3Tags TagsFor(int index) const;
     // Rebuilds the rows from m_Toc; leaves m_SelectedTrack at 254.
     void FillTocList();
     // The list's selection changed (also called once after Read TOC): single-
@@ -233,6 +243,7 @@ public:
     int32_t m_RetryRead = 1;
     TOCInfo m_Toc;              // entries start with cleared addresses
     std::unique_ptr<extraction::CRipLog> m_RipLog;   // while several tracks are recorded
+    std::unique_ptr<CTitleLookup> m_TitleLookup;     // the MusicBrainz titles of the disc in the list
     extraction::CAlbumGain* m_AlbumGain = nullptr;   // the same, for the album's ReplayGain
     // Several tracks to MP3 or FLAC: their encoders on worker threads.
     std::unique_ptr<extraction::CRecordEncoders> m_Encoders;

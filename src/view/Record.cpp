@@ -292,7 +292,7 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
     extractor->SetEncoderPool(m_Encoders ? &m_Encoders->Pool() : nullptr);
     // An MP3 file gets the track's titles as its tags.
     const int result = extractor->RecordTrack(path, start, end, track, saveMode, waitForDrive, bitrate,
-                                              output::Mp3TagsFor(m_Toc, track - 1));
+                                              TagsFor(track - 1));
     if (m_Encoders) {   // the log takes its report once the encoding is over
         m_Encoders->TrackRead(extractor->LastPoolJob(), result, extractor->LastReport());
         m_Encoders->Collect();

@@ -150,6 +150,7 @@ void CKalvoView::OnButtonReadTOC()
     TitleSource source = TitleSource::None;
     const int audioEntries = LookupTitles(m_Toc, cdText, source);
     Trace("%s", TitleSourceLine(source));
+    m_TitleLookup.reset();
     if (!IsUnknown(m_Toc.MediaIdentity)) {
         SetTocCaption(QStringLiteral("Media Identity: %1, %2, %3").arg(m_Toc.MediaIdentity, m_Toc.Artist, m_Toc.Title));
         if (audioEntries > 0)
@@ -175,6 +176,8 @@ void CKalvoView::OnButtonReadTOC()
     FillTocList();
     m_TocRead = 1;
     OnItemChangedTOC();
+    if (source != TitleSource::Database)
+        StartTitleLookup();
 }
 
 void CKalvoView::FillTocList()

@@ -1,5 +1,6 @@
 // File > Verify rip: a rip log chosen in a file dialog, its tracks read
-// again from the selected drive, each verdict in the trace and in a box.
+// again from the selected drive under a progress window with Cancel, each
+// verdict in the trace and in a box.
 #include "app/KalvoDoc.h"
 #include "extraction/RipVerify.h"
 #include "extraction/VerifyProgressDlg.h"
@@ -51,6 +52,8 @@ void CKalvoView::OnFileVerifyRip()
     bool allSame = true;
     for (const extraction::TrackVerdict& v : verdicts) {
         lines << extraction::VerdictLine(v);
+        if (!v.Database.isEmpty())
+            lines << QStringLiteral("  ") + v.Database;
         allSame = allSame && v.Same;
     }
     lines << (allSame ? QStringLiteral("Every track is the same.") : QStringLiteral("Not every track is the same."));

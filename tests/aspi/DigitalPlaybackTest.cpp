@@ -176,9 +176,23 @@ TEST_F(DigitalPlayback, PlayErrorsAndWhatEndsAPlayAnswerAsADrive)
     EXPECT_EQ(m_Sound->Take(), Image(0, 30));
 
     // the drive's own PLAY when digital playback is off
-    ASSERT_TRUE(m_Host.Adapters()[0]->SetDigitalPlayback(0, 0, false));
+    ASSERT_TRUE(m_Host.Adapters()[0]->SetDigitalPlayback(0, 0, false, 0xBE, false));
     ASSERT_EQ(Play(0, 750), SS_COMP);
     EXPECT_EQ(m_Drive.m_DrivePlays, 1);
+}
+
+TEST_F(DigitalPlayback, TheRelativeAddressIsEarlyForTheAtapiDrivesTheProgramCorrects)
+{
+    for (bool early : {false, true}) {
+        ASSERT_TRUE(m_Host.Adapters()[0]->SetDigitalPlayback(0, 0, true, 0xBE, early));
+        ASSERT_EQ(Play(760, 1000), SS_COMP);   // track 2 begins at 750
+        m_Clock.Advance(1000);
+        ASSERT_EQ(m_R.Run({0x42, 0, 0x40, 0x01, 0, 0, 0, 0, 16, 0}, 16), SS_COMP);
+        const int32_t rel = int32_t(uint32_t(m_R.m_Buf[12]) << 24 | uint32_t(m_R.m_Buf[13]) << 16
+                                    | uint32_t(m_R.m_Buf[14]) << 8 | m_R.m_Buf[15]);
+        EXPECT_EQ(rel, early ? 85 - 150 : 85) << early;
+        ASSERT_EQ(m_R.Run({0x4E, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0), SS_COMP);
+    }
 }
 
 } // namespace

@@ -399,8 +399,8 @@ TEST_F(LinuxBackend, KernelHostErrorsBecomeHostStatusWithTheKernelsCause)
         {0, 0x0E, HASTAT_BUS_FREE, "DID_TRANSPORT_DISRUPTED"},
         {0, 0x0F, HASTAT_BUS_FREE, "DID_TRANSPORT_FAILFAST"},
         {0, 0x42, HASTAT_PHASE_ERR, "host status 0x42"},
-        {-ENODEV, 0, HASTAT_SEL_TO, "SG_IO failed: No such device"},
-        {-EPERM, 0, HASTAT_OK, "SG_IO failed: Operation not permitted"},
+        {-ENODEV, 0, HASTAT_SEL_TO, "an SG_IO error (No such device)"},
+        {-EPERM, 0, HASTAT_OK, "an SG_IO error (Operation not permitted)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Cause);

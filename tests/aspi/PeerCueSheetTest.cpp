@@ -44,6 +44,7 @@ protected:
         Write("Folder/01 - a.wav", Wave(Pattern(100, kBlock, 1)));
         Write("cdda.bin", Pattern(300, kBlock, 2));
         Write("vcd.bin", Pattern(40, 2336, 3));
+        Write("iso.bin", Pattern(30, 2048, 4));
     }
     void Write(const std::string& name, const std::string& bytes)
     {
@@ -125,6 +126,17 @@ TEST_F(PeerCueSheet, SheetsOfOtherRippersLoad)
              EXPECT_EQ(b[11], 0x00);
              EXPECT_EQ(b[15], 0x02);
              EXPECT_TRUE(std::string(b.begin() + 16, b.end()) == Pattern(2, 2336, 3).substr(2336));
+         }},
+        {"a MODE1/2048 file after the audio, in the same session",
+         "FILE \"cdda.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "FILE \"iso.bin\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n",
+         [](const aspi::CDiscImage& d, const std::string&) {
+             ASSERT_EQ(d.m_Tracks.size(), 2u);
+             EXPECT_EQ(d.m_Tracks[1].m_Start, 300u);
+             EXPECT_EQ(d.m_LeadOut, 330u);
+             const std::vector<uint8_t> b = Blocks(d, 329, 1);
+             EXPECT_EQ(b[15], 0x01);
+             EXPECT_TRUE(std::string(b.begin() + 16, b.begin() + 16 + 2048) == Pattern(30, 2048, 4).substr(29 * 2048));
          }},
     };
     for (const Case& c : cases) {

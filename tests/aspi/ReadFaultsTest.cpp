@@ -108,7 +108,7 @@ TEST_F(ReadFaults, C2PointersAsTheDriveHasThem)
         aspi::C2Pointers c2;
         bool claimed;   // page 2Ah byte 5 bit 4
         bool honest;    // the pointers mark exactly the wrong bytes
-    } cases[] = {{aspi::C2Pointers::None, false, false},
+    } cases[] = {{aspi::C2Pointers::Absent, false, false},
                  {aspi::C2Pointers::Honest, true, true},
                  {aspi::C2Pointers::NeverSet, true, false}};
     for (const auto& c : cases) {

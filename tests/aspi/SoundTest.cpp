@@ -380,7 +380,7 @@ TEST_F(NoSoundServer, PlaysSilentlyAndSaysSoOnceAtMost)
         ASSERT_EQ(PauseResume(m_r, true), SS_COMP);
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "libwnaspi32: the virtual drives play without sound: "
+    EXPECT_EQ(said, "libwnaspi32: the drives play without sound: "
                     "libpulse-simple.so.0 is not installed (not found)\n");
     EXPECT_EQ(m_loader.m_Loads, 2) << "looked for once per play";
     EXPECT_TRUE(aspi::Messages().empty()) << "nothing for the program to show";

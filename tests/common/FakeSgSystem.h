@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <scsi/sg.h>
 #include <set>
 #include <string>
@@ -85,11 +86,15 @@ public:
         if (request != SG_IO)
             return -EINVAL;
         auto* h = static_cast<sg_io_hdr_t*>(arg);
-        m_lastFd = fd;
-        m_last = *h;
-        m_lastCdb.assign(h->cmdp, h->cmdp + h->cmd_len);
-        if (h->dxfer_direction == SG_DXFER_TO_DEV)
-            m_lastOut.assign(static_cast<uint8_t*>(h->dxferp), static_cast<uint8_t*>(h->dxferp) + h->dxfer_len);
+        {
+            // the layer's worker and a digital play's sound thread both send
+            std::lock_guard<std::mutex> lock(m_ioMutex);
+            m_lastFd = fd;
+            m_last = *h;
+            m_lastCdb.assign(h->cmdp, h->cmdp + h->cmd_len);
+            if (h->dxfer_direction == SG_DXFER_TO_DEV)
+                m_lastOut.assign(static_cast<uint8_t*>(h->dxferp), static_cast<uint8_t*>(h->dxferp) + h->dxfer_len);
+        }
         return m_answer ? m_answer(h) : 0;
     }
     void Close(int fd) override { m_closed.push_back(fd); }
@@ -106,6 +111,7 @@ public:
     int m_lastFd = -1;
     int m_resetFd = -1;
     std::vector<int> m_closed;
+    std::mutex m_ioMutex;
 };
 
 
@@ -162,8 +168,11 @@ struct CFakeSgDrive {
         }
         return out;
     }
+    std::mutex m_Mutex;   // the layer's worker and a digital play's sound thread both ask
+
     int Answer(sg_io_hdr_t* h)
     {
+        std::lock_guard<std::mutex> lock(m_Mutex);
         const Bytes cdb(h->cmdp, h->cmdp + h->cmd_len);
         m_Cdbs.push_back(cdb);
         const uint8_t op = cdb[0];

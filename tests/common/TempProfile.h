@@ -1,6 +1,7 @@
 #pragma once
 // Gives one test its own empty configuration folder (settings profile,
-// cdplayer.ini, virtual-drives.ini), removed when the test ends.
+// cdplayer.ini, virtual-drives.ini) and cache folder, removed when the test
+// ends.
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,4 +14,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldConfigHome;
+    QByteArray m_oldCacheHome;
 };

@@ -57,6 +57,7 @@ struct CSgBus {
     ~CSgBus()
     {
         g_SendASPI32Command = nullptr;
+        g_SetASPI32DigitalPlayback = nullptr;
         platform::GetDriveMap().Clear();
         platform::SetRegistry(nullptr);
     }
@@ -73,6 +74,7 @@ struct CSgBus {
         m_Host.AddLinuxAdapters(m_Sys);
         m_Config = std::make_unique<aspi::CScopedConfiguration>(m_Host);
         g_SendASPI32Command = aspi::SendCommand;
+        g_SetASPI32DigitalPlayback = aspi::SetDigitalPlayback;
     }
     const CdRomDevice& Scan()
     {

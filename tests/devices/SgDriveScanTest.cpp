@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "SgBus.h"
+#include "aspi/linux/SgAdapter.h"
+#include "aspi/virtual/AudioSink.h"
+#include "scsi/AspiDevice.h"
 
 namespace {
 
@@ -91,6 +94,60 @@ TEST_F(SgDriveScan, AUnitAttentionBeforeTheDensityOfAStoredDriveIsAskedAgain)
     EXPECT_EQ(d.m_CDRType, kReadModeTOSHIBA);
     EXPECT_EQ(d.m_OrgDensity, 0x83);
     EXPECT_EQ(d.m_OrgSectorSize, 2352);
+}
+
+TEST_F(SgDriveScan, DigitalPlaybackFollowsTheDriveSettingAndReadsWithTheReadModesCommand)
+{
+    const struct {
+        const char* m_Name;
+        const char* m_Identity;
+        int m_Setting;   // -1: none stored
+        bool m_DriveGetsPlay;
+        uint8_t m_ReadOpcode;
+    } cases[] = {
+        {"default: on, READ CD", "PLEXTOR DVDR   PX-716A 1.11", -1, false, 0xBE},
+        {"NEC read mode: D4h", "NEC     CD-ROM DRIVE:222 3.1", -1, false, 0xD4},
+        {"DigitalPlayback=0: the drive plays", "PLEXTOR DVDR   PX-716A 1.11", 0, true, 0},
+    };
+    // a sink that takes the sound and forgets it
+    struct CNoSink : aspi::IAudioSink {
+        int Write(const uint8_t*, size_t) override { return 0; }
+        void Drain() override {}
+        void Discard() override {}
+    };
+    aspi::ScopedAudioSinkFactory sinks([](std::string*) { return std::make_unique<CNoSink>(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        CSgBus bus;
+        bus.m_Drive.m_Inquiry = SgInquiry(c.m_Identity, 0x02);
+        bus.m_Drive.m_Page2A = SgPage2A(std::string(c.m_Identity).rfind("PLEXTOR", 0) == 0);
+        bus.m_Drive.m_Toc = {0x00, 0x12, 0x01, 0x01, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                             0x00, 0x10, 0xAA, 0x00, 0x00, 0x00, 0x0B, 0xB8};   // one audio track of 3000 blocks
+        if (c.m_Setting >= 0)
+            settings::DriveDigitalPlayback.Write(DriveSection(0, 0, 0), c.m_Setting);
+        bus.AddDrive(CSgBus::kVirtioPath, "virtio_scsi");
+        const CdRomDevice d = bus.Scan();
+        AspiDevice aspi;
+        {
+            std::lock_guard<std::mutex> lock(bus.m_Drive.m_Mutex);
+            bus.m_Drive.m_Cdbs.clear();
+        }
+        ASSERT_EQ(aspi.PlayMSF(d, 150, 750), c.m_DriveGetsPlay ? SS_ERR : 1) << "the fake drive refuses PLAY";
+        m_Clock.Advance(1000);
+        for (const auto& a : bus.m_Host.Adapters())
+            if (auto* sg = dynamic_cast<aspi::CSgAdapter*>(a.get()))
+                sg->SettleSound();
+        bool play = false, read = false;
+        std::lock_guard<std::mutex> lock(bus.m_Drive.m_Mutex);   // the sound thread may still read
+        for (const Bytes& cdb : bus.m_Drive.m_Cdbs) {
+            play = play || cdb[0] == 0x47;
+            read = read || cdb[0] == c.m_ReadOpcode;
+        }
+        EXPECT_EQ(play, c.m_DriveGetsPlay);
+        if (c.m_ReadOpcode) {
+            EXPECT_TRUE(read) << "the play is read with the mode's command";
+        }
+    }
 }
 
 } // namespace

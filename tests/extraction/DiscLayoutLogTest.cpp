@@ -71,5 +71,19 @@ TEST_F(DiscLayoutLogTest, EnhancedAndDataFirstDiscsAreListedAtTheDrivesAddresses
         const QString text = DiscLog();
         for (const char* line : c.lines)
             EXPECT_TRUE(text.contains(QString::fromUtf8(line) + "\n")) << line << "\n" << text.toStdString();
+        // The window's Whole CD entry, written over the lead-out, changes nothing.
+        int a = 0;
+        while (!toc.Entries[a].Audio)
+            ++a;
+        int b = toc.TrackCount() - 1;
+        while (!toc.Entries[b].Audio)
+            --b;
+        toc.Last = static_cast<uint8_t>(toc.Last + 1);
+        TOCEntry& whole = toc.Entries[toc.Last];
+        whole.Number = kWholeCdNumber;
+        whole.Audio = 1;
+        whole.Start = toc.Entries[a].Start;
+        whole.End = toc.Entries[b].End;
+        EXPECT_EQ(DiscLog(), text);
     }
 }

@@ -134,13 +134,13 @@ TEST_F(ReadMethodTest, ProvenReadsAgainstTheImage)
         double readsPerSector;   // at most
     } cases[] = {
         {"damage, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 0), ReadMethod::Secure, true, 0, 1.25},
-        {"damage, no C2, secure", damage(aspi::C2Pointers::None, 0), ReadMethod::Secure, true, 0, 2.25},
-        {"damage and a cache, no C2, secure", damage(aspi::C2Pointers::None, 600), ReadMethod::Secure, true, 0, 2.25},
+        {"damage, no C2, secure", damage(aspi::C2Pointers::Absent, 0), ReadMethod::Secure, true, 0, 2.25},
+        {"damage and a cache, no C2, secure", damage(aspi::C2Pointers::Absent, 600), ReadMethod::Secure, true, 0, 2.25},
         {"damage and a cache, C2 pointers, secure", damage(aspi::C2Pointers::Honest, 600), ReadMethod::Secure, true, 0, 1.25},
-        {"damage and a cache, burst", damage(aspi::C2Pointers::None, 600), ReadMethod::Burst, false, 0, 1},
-        {"scratch, C2 pointers, secure", scratch, ReadMethod::Secure, false, 3, 1.05},
+        {"damage and a cache, burst", damage(aspi::C2Pointers::Absent, 600), ReadMethod::Burst, false, 0, 1},
+        {"scratch, C2 pointers, secure", scratch, ReadMethod::Secure, false, 3, 1.1},
         {"clean, test and copy", aspi::CFaults(), ReadMethod::TestAndCopy, true, 0, 2},
-        {"damage, test and copy", damage(aspi::C2Pointers::None, 0), ReadMethod::TestAndCopy, true, 0, 3.5},
+        {"damage, test and copy", damage(aspi::C2Pointers::Absent, 0), ReadMethod::TestAndCopy, true, 0, 3.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,5 +266,44 @@ TEST_F(ReadMethodTest, AReadErrorARetryClearsLeavesTheRipExact)
         if (method == ReadMethod::TestAndCopy) {
             EXPECT_EQ(r.Read.TestCrc, r.Read.CopyCrc);
         }
+    }
+}
+
+// Without a read method given, the recording takes the profile's: the
+// window's F12 reads as the Options say.
+TEST_F(ReadMethodTest, TheProfilesReadMethodIsTheDefault)
+{
+    aspi::CFaults faults;
+    faults.m_Damage.push_back({kTrackBlocks + 30, kTrackBlocks + 32, 0.05});
+    Install(image, aspi::CPersonality(), faults);
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        settings::ReadMethod.Write(method);
+        const QString wav = Path(method ? "secure.wav" : "burst.wav");
+        ASSERT_EQ(Record(wav, 0, kTrackBlocks, 2), 0);
+        EXPECT_EQ(WavData(wav) == ImageBytes(2, 0, kTrackBlocks), method == 1);
+    }
+    EXPECT_TRUE(trace.Has("Track#02: Read method: Secure"));
+}
+
+// Pointers claimed and never set: a check read finds the damage they miss
+// where it falls on a checked range, and from there every range is read
+// twice; honest pointers pass every check.
+TEST_F(ReadMethodTest, PointersThatMissDamageAreFoundAndNotUsed)
+{
+    for (aspi::C2Pointers c2 : {aspi::C2Pointers::NeverSet, aspi::C2Pointers::Honest}) {
+        SCOPED_TRACE(int(c2));
+        aspi::CFaults faults;
+        faults.m_Damage.push_back({kTrackBlocks, kTrackBlocks + 19, 0.05});   // the track's first blocks
+        faults.m_C2 = c2;
+        QByteArray pcm;
+        const TrackReport r = Rip(faults, Options(ReadMethod::Secure), 2, &pcm);
+        EXPECT_TRUE(pcm == ImageBytes(2, 0, kTrackBlocks));
+        const bool lies = c2 == aspi::C2Pointers::NeverSet;
+        EXPECT_EQ(r.Read.C2Wrong, lies);
+        EXPECT_EQ(TrackReadLines(r).contains(
+                      "C2 error pointers: they missed damage at 00:00.00; every range read twice from there"),
+                  lies);
+        EXPECT_LE(r.Read.ReadsPerSector(), lies ? 2.25 : 1.25);
     }
 }

@@ -70,11 +70,18 @@ if [ "$machine" = q35 ]; then
     check "refused READ CD sense (virtio)" sg_raw "$(sense_of -r 2352 /dev/sg0 be 00 00 00 00 00 00 00 01 10 00 00)" \
         "$(kalvo_sense "$disc" be0000000000000001100000 2352)"
     # a host error: virtio-scsi fails READ SUB-CHANNEL of QEMU's CD with DID_ERROR
-    answer=$(kalvo-kernelcheck request "$disc" 42024001000000001000 16 2>&1)
-    check "READ SUB-CHANNEL: kernel's host byte" sg_raw \
-        "$(sg_raw -v -r 16 /dev/sg0 42 02 40 01 00 00 00 00 10 00 2>&1 | grep -o 'DID_[A-Z_]*' | head -n 1)" \
+    answer=$(kalvo-kernelcheck request "$disc" 42024002000000001800 24 2>&1)
+    check "READ SUB-CHANNEL (MCN): kernel's host byte" sg_raw \
+        "$(sg_raw -v -r 24 /dev/sg0 42 02 40 02 00 00 00 00 18 00 2>&1 | grep -o 'DID_[A-Z_]*' | head -n 1)" \
         "$(echo "$answer" | grep -o 'DID_[A-Z_]*' | head -n 1)"
-    check "READ SUB-CHANNEL: KALVO's host status" kernelcheck "host 14" "$(field "$(echo "$answer" | tail -n 1)" 2)"
+    check "READ SUB-CHANNEL (MCN): host status" kernelcheck "host 14" "$(field "$(echo "$answer" | tail -n 1)" 2)"
+    # digital playback: the position is the layer's, PLAY of a data track is refused as a drive does
+    check "digital playback: position answered" sg_raw \
+        "$(sg_raw -v -r 16 /dev/sg0 42 02 40 01 00 00 00 00 10 00 2>&1 | grep -o 'DID_[A-Z_]*' | head -n 1)" \
+        "$(field "$(kalvo-kernelcheck request "$disc" 42024001000000001000 16 2>/dev/null)" 1)" "status 01"
+    check "digital playback: PLAY of the data track" sg_raw \
+        "$(sense_of /dev/sg0 47 00 00 00 02 00 00 04 00 00 | cut -d' ' -f3,13,14)" \
+        "$(kalvo_sense "$disc" 47000000020000040000 0 | cut -d' ' -f3,13,14)" "05 64 00"
 
     # eject and load: KALVO moves the tray, the reference tool looks, and the other way round
     mode_before=$(field "$(echo "$drives" | grep "^$disc|")" 9)

@@ -192,6 +192,12 @@ TEST_F(KalvoRipTest, HelpAndList)
     EXPECT_TRUE(list.out.contains("disc: 3 tracks (3 audio), 00:06.00")) << list.out.toStdString();
     // The virtual drive names the image it holds.
     EXPECT_TRUE(list.out.contains("(0:0:0)  image: " + cue + "  read mode")) << list.out.toStdString();
+    // an enhanced CD to the end of its data session: 13055 blocks
+    const QString enhanced = dir.filePath("enhanced.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeDemoDisc(true), enhanced.toStdString(), &error), 0) << error;
+    const RipRun listed = Rip({"--image", enhanced, "--list"});
+    EXPECT_TRUE(listed.out.contains("disc: 5 tracks (4 audio), 02:54.05")) << listed.out.toStdString();
 }
 
 namespace {
@@ -475,6 +481,10 @@ TEST_F(KalvoRipTest, TheLogsCueSheetIsTheDiscAgain)
                                                       "    INDEX 02 00:08:00\n"
                                                       "  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:10:00\n"),
          "  03  start      900  length     1800  audio  pregap from 750", "    INDEX 02 00:02:00"},
+        {"tracks 04 and 05", sheet("fourfive.cue", "FILE \"pattern.bin\" BINARY\n"
+                                                   "  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n"
+                                                   "  TRACK 05 AUDIO\n    INDEX 01 00:20:00\n"),
+         "  02  start     1500  length     1050  audio", "  TRACK 05 AUDIO"},
         {"hidden track", WriteHiddenTrackCue(dir.path(), "pattern"),
          "  00  start        0  length     2250  audio  hidden, before track 1", "    INDEX 00 00:00:00"},
     };
@@ -537,6 +547,7 @@ TEST_F(KalvoRipTest, AHiddenTrackBeforeTrack1IsTrack00)
     const QByteArray logText = log.readAll(), cueText = sheet.readAll();
     EXPECT_TRUE(logText.contains("Track 00\n  File: KALVO00.wav\n  Range: 0 to 2249 (2250 blocks)\n"
                                  "  Possible reading errors: none\n  CRC-32: ")) << logText.toStdString();
+    EXPECT_TRUE(logText.contains("  AccurateRip: none (AccurateRip knows no hidden track)\n")) << logText.toStdString();
     EXPECT_TRUE(cueText.contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
                                  "FILE \"KALVO01.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n")) << cueText.toStdString();
 

@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <X11/Xlib.h>
 #include <functional>
 #include <memory>
 
@@ -40,6 +39,8 @@
 #include "settings/SettingsTable.h"
 #include "view/KalvoView.h"
 #include "view/SelectCDROMCommand.h"
+// Last: Xlib's macros (Status, None, Bool) would rename the program's own names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -90,11 +91,12 @@ struct RealProgram {
     std::unique_ptr<CKalvoApp> app;
     std::unique_ptr<platform::ScopedModalHook> hook;
 
-    RealProgram()
+    // more: further keys of the drive's section
+    explicit RealProgram(const QByteArray& more = {})
     {
         QFile ini(profile.ConfigDir() + "virtual-drives.ini");
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Drive1]\nImage=generated:15:2\n");
+        ini.write("[Drive1]\nImage=generated:15:2\n" + more);
         ini.close();
         settings::DefaultSavePath.Write(out.path() + "/");
         settings::DeleteNullSamplesStart.Write(0);
@@ -250,7 +252,9 @@ TEST(RealWindow, VerifyKeepsTheWindowPaintedAndShowsItsProgress)
 
 TEST(RealWindow, ClosingWhileRecordingAsksAndYesStopsIt)
 {
-    RealProgram p;
+    // At single speed a track takes its two seconds: the close request
+    // reaches the program well before the recording ends.
+    RealProgram p("SpeedLimit=1\n");
     ASSERT_TRUE(p.Start());
     settings::WriteLogAndCue.Write(0);
     p.ReadToc();

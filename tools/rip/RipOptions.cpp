@@ -12,8 +12,10 @@ const char* const kRipUsage =
     "       kalvo-rip [--drive D | --image FILE.cue] [--tracks 1,3-5 | all]\n"
     "                 [--mode wav|mp3|wav-then-mp3|wav-then-mp3-delete|flac] [--bitrate N]\n"
     "                 [--read burst|secure|test-and-copy] [--offset N]\n"
-    "                 [--out FOLDER] [--verbose]\n"
+    "                 [--out FOLDER] [--offline] [--release N] [--store-titles]\n"
+    "                 [--verbose]\n"
     "       kalvo-rip [--drive D | --image FILE.cue] --verify LOG\n"
+    "       kalvo-rip [--drive D | --image FILE.cue] --find-offset [--save]\n"
     "\n"
     "Records audio tracks of a CD to WAV, MP3 or FLAC files, as KALVO's Record command does.\n"
     "\n"
@@ -39,16 +41,35 @@ const char* const kRipUsage =
     "  --verify LOG      read the tracks of a rip log again and compare their\n"
     "                    checksums: each track \"same\" or \"differs\" (with the\n"
     "                    blocks that differ, found against the WAV files)\n"
+    "  --find-offset     find the drive's read offset: the first tracks of a disc\n"
+    "                    the AccurateRip database holds are read and every offset\n"
+    "                    within 5 blocks (2940 samples) either way is tried; the\n"
+    "                    offsets that match are shown with their confidence\n"
+    "  --save            with --find-offset: store the best as the drive's\n"
+    "                    ReadOffset in the profile\n"
+    "  --offline         no lookup in the AccurateRip database or MusicBrainz\n"
+    "                    (no network request at all; the cache is still read)\n"
+    "  --release N       the MusicBrainz release to take the titles from, when it\n"
+    "                    knows several of the disc (they are listed without it)\n"
+    "  --store-titles    keep the titles looked up in MusicBrainz (or read from\n"
+    "                    CD-Text) in cdplayer.ini, so the next run needs no lookup\n"
     "  --verbose         print the trace lines of the recording\n"
     "  --help            show this text\n"
     "\n"
     "The drive's read mode, the file names (title, numbered default name or the\n"
     "compiled pattern), silence trimming and the read settings come from KALVO's\n"
-    "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini.\n"
+    "profile (~/.config/BRELLWICK/KALVO.conf); titles from cdplayer.ini, else\n"
+    "from MusicBrainz (the disc id is sent to <MusicBrainzUrl>/ws/2/discid/),\n"
+    "else from the disc's CD-Text; MP3 tags then also carry each track's\n"
+    "artist, the album artist, the date, the ISRC and the MusicBrainz ids.\n"
     "Several tracks, or every audio track, leave \"<disc title>.log\" (drive,\n"
     "settings, TOC, reading errors, CRC-32 and AccurateRip checksums) and\n"
     "\"<disc title>.cue\" beside the files, unless the Options turn it off\n"
     "(WriteLogAndCue=0). Titles that repeat get \" (2)\", \" (3)\" in their names.\n"
+    "The log also gives the disc's ids (AccurateRip, freedb, MusicBrainz, CTDB)\n"
+    "and, per track, what the AccurateRip database says of its checksums (the\n"
+    "response is kept in ~/.cache/BRELLWICK/accuraterip/). [Lookup] Enabled=0\n"
+    "in the profile turns every lookup off, as --offline does for one run.\n"
     "In the mp3 and flac modes, several tracks are encoded on worker threads,\n"
     "one per core this process may use (EncoderThreads=N sets another count),\n"
     "while the drive reads the next tracks; MP3 and FLAC files get ReplayGain\n"
@@ -114,6 +135,21 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             options.help = true;
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--offline") {
+            options.offline = true;
+        } else if (arg == "--find-offset") {
+            options.findOffset = true;
+        } else if (arg == "--save") {
+            options.save = true;
+        } else if (arg == "--store-titles") {
+            options.storeTitles = true;
+        } else if (arg == "--release") {
+            bool ok = false;
+            if (!value(v))
+                return "--release needs a number (kalvo-rip lists the releases when it is missing)";
+            options.release = v.toInt(&ok);
+            if (!ok || options.release < 1 || options.release > 999)
+                return QStringLiteral("--release: \"%1\" is not a release number").arg(v);
         } else if (arg == "--verbose" || arg == "-v") {
             options.verbose = true;
         } else if (arg == "--drive") {
@@ -180,6 +216,8 @@ QString ParseRipOptions(int argc, char** argv, RipOptions& options)
             return QStringLiteral("unknown option \"%1\" (kalvo-rip --help shows them)").arg(arg);
         }
     }
+    if (options.save && !options.findOffset)
+        return "--save goes with --find-offset";
     if (options.drive && !options.image.isEmpty())
         return "--drive and --image exclude each other";
     return QString();

@@ -18,6 +18,11 @@ struct RipOptions {
     int readMethod = -1;         // -1: the profile's "ReadMethod"; else extraction::ReadMethod
     bool offsetGiven = false;    // --offset: the drive's read offset for this run
     int offset = 0;              // samples
+    bool offline = false;        // no lookup reaches the network
+    int release = 0;             // 1-based: the MusicBrainz release to take titles from
+    bool storeTitles = false;    // keep the looked-up titles in cdplayer.ini
+    bool findOffset = false;     // find the drive's read offset with the AccurateRip database
+    bool save = false;           // with findOffset: store it as the drive's ReadOffset
 };
 
 // Empty on success, else the one line that says what is wrong.

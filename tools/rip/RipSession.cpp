@@ -8,13 +8,19 @@
 #include "devices/DriveMapProbe.h"
 #include "discinfo/CdTextTitles.h"
 #include "discinfo/DiscInfo.h"
+#include "discinfo/MusicBrainzTitles.h"
 #include "extraction/AlbumGain.h"
 #include "extraction/EncoderPool.h"
+#include "extraction/OffsetDetection.h"
+#include "extraction/ReadOffset.h"
+#include "lookup/AccurateRipLookup.h"
 #include "extraction/ReadLog.h"
 #include "extraction/HiddenTrack.h"
 #include "extraction/RipLog.h"
 #include "extraction/RipVerify.h"
 #include "extraction/TrackExtractor.h"
+#include "lookup/LookupSwitch.h"
+#include "lookup/MusicBrainzLookup.h"
 #include "naming/FileNames.h"
 #include "naming/RepeatedNames.h"
 #include "output/FlacEncoder.h"
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -81,10 +88,12 @@ private:
     int SetUpDrives();
     int List();
     int ReadDisc(const CdRomDevice& dev);
+    int LookUpMusicBrainz(TitleSource& source);
     static void PrintCdText(const CdTextInfo& text, const TOCInfo& toc);
     void PrintToc() const;
     int RecordTracks(const CdRomDevice& dev);
     int Verify(const CdRomDevice& dev);
+    int FindOffset(const CdRomDevice& dev);
     QString LastBox(const QString& fallback) { const QString t = m_Boxes.TakeLast(); return t.isEmpty() ? fallback : t; }
 
     const RipOptions& m_Options;
@@ -97,6 +106,8 @@ private:
     CBusTables m_Tables;
     AspiDevice m_Device;
     TOCInfo m_Toc;
+    std::optional<lookup::MbRelease> m_Release;   // the titles' release
+    QString m_DiscId;
 };
 
 int CRip::SetUpDrives()
@@ -134,8 +145,8 @@ int CRip::List()
             int audio = 0;
             for (int t = 0; t < toc.TrackCount(); ++t)
                 audio += toc.Entries[t].Audio ? 1 : 0;
-            const MSF length = MSF::FromFrames(toc.Entries[toc.TrackCount()].Start.GetFrames() -
-                                               toc.Entries[0].Start.GetFrames());
+            // at the drive's addresses: an enhanced CD's data session is not 150 blocks short
+            const MSF length = MSF::FromFrames(static_cast<int32_t>(extraction::LeadOutLba(toc) - extraction::TrackLba(toc, 0)));
             disc = QStringLiteral("%1 tracks (%2 audio), %3").arg(toc.TrackCount()).arg(audio).arg(length.FormatString());
         }
         CdTextInfo text;
@@ -149,6 +160,9 @@ int CRip::List()
                     d.m_ProductVer.trimmed().toUtf8().constData(), d.m_HA, d.m_Target, d.m_LUN,
                     image.isEmpty() ? "" : ("  image: " + image).toUtf8().constData(),
                     ReadModeName(d).toUtf8().constData(), disc.toUtf8().constData());
+        if (toc.IsValid() && toc.TrackCount() > 0)
+            for (const QString& line : extraction::DiscIdLines(extraction::DescribeRip(QString(), d, toc, 0).Toc))
+                std::printf("    %s\n", line.toUtf8().constData());
         PrintCdText(text, toc);
     }
     return 0;
@@ -181,8 +195,50 @@ int CRip::ReadDisc(const CdRomDevice& dev)
     ReadMediaIdentity(dev.m_DriveLetter, m_Toc.MediaIdentity);
     TitleSource source = TitleSource::None;
     LookupTitles(m_Toc, text, source);
-    platform::TraceTo(&m_Trace, "%s", TitleSourceLine(source));
     m_Boxes.TakeLast();
+    if (source != TitleSource::Database && m_Options.verify.isEmpty() && !m_Options.findOffset)
+        if (const int r = LookUpMusicBrainz(source))
+            return r;
+    platform::TraceTo(&m_Trace, "%s", TitleSourceLine(source));
+    if (m_Options.storeTitles && m_Options.verify.isEmpty() && source != TitleSource::Database &&
+        source != TitleSource::None) {
+        if (m_Toc.MediaIdentity == QLatin1String(kUnknownIdentity) || !StoreDiscInfo(m_Toc, m_Toc.TrackCount()))
+            return Fail(LastBox("can't store the titles in cdplayer.ini"));
+        std::printf("Titles stored in cdplayer.ini\n");
+    }
+    return 0;
+}
+
+// Titles from MusicBrainz for a disc cdplayer.ini has no section for: one
+// release is taken, of several the one --release names (listed without it).
+int CRip::LookUpMusicBrainz(TitleSource& source)
+{
+    m_DiscId = MusicBrainzDiscIdOf(m_Toc);
+    if (m_DiscId.isEmpty())
+        return 0;
+    lookup::CMusicBrainzLookup mb(m_DiscId);
+    mb.Wait();
+    if (!mb.FailureLine().isEmpty()) {
+        std::printf("%s\n", mb.FailureLine().toUtf8().constData());
+        return 0;
+    }
+    const std::vector<lookup::MbRelease>& releases = mb.Releases();
+    if (releases.empty())
+        return 0;
+    size_t chosen = 0;
+    if (releases.size() > 1 || m_Options.release > 1) {
+        if (m_Options.release < 1 || size_t(m_Options.release) > releases.size()) {
+            std::printf("MusicBrainz knows %zu releases of this disc:\n", releases.size());
+            for (size_t i = 0; i < releases.size(); ++i)
+                std::printf("  %zu  %s\n", i + 1, lookup::ReleaseChoiceText(releases[i]).toUtf8().constData());
+            return Fail(m_Options.release < 1 ? QStringLiteral("choose one with --release N")
+                                              : QStringLiteral("there is no release %1").arg(m_Options.release));
+        }
+        chosen = size_t(m_Options.release) - 1;
+    }
+    m_Release = releases[chosen];
+    if (ApplyMusicBrainzRelease(m_Toc, *m_Release))
+        source = TitleSource::MusicBrainz;
     return 0;
 }
 
@@ -387,9 +443,11 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         const bool wait = startDrive && (first || mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav);
         first = false;
         const MSF end = t ? m_Toc.Entries[t - 1].Length : MSF::FromFrames(static_cast<int32_t>(hidden));
+        output::Mp3Tags tags = output::Mp3TagsFor(m_Toc, t - 1);
+        if (m_Release)
+            AddMusicBrainzTags(tags, *m_Release, tags.Track - 1, m_DiscId);
         const int result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t),
-                                                 static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate),
-                                                 output::Mp3TagsFor(m_Toc, t - 1));
+                                                 static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate), tags);
         if (pool && extractor.LastPoolJob() != 0 && result >= 0) {
             pending[extractor.LastPoolJob()] = {t, result};
             collect();
@@ -452,11 +510,42 @@ int CRip::Verify(const CdRomDevice& dev)
     bool allSame = true;
     for (const extraction::TrackVerdict& v : verdicts) {
         std::printf("%s\n", extraction::VerdictLine(v).toUtf8().constData());
+        if (!v.Database.isEmpty())
+            std::printf("  %s\n", v.Database.toUtf8().constData());
         allSame = allSame && v.Same;
     }
     std::printf("%s\n", allSame ? "Every track is the same." : "Not every track is the same.");
     std::fflush(stdout);
     return allSame ? 0 : 1;
+}
+
+// The disc must be one the database holds; each matching offset gets a line.
+int CRip::FindOffset(const CdRomDevice& dev)
+{
+    const extraction::RipDisc disc = extraction::DescribeRip(QString(), dev, m_Toc, 0);
+    lookup::CAccurateRipLookup database(extraction::AccurateRipDiscOf(disc.Toc));
+    database.Wait();
+    if (database.GetState() != lookup::CAccurateRipLookup::State::Found)
+        return Fail(QStringLiteral("can't find the offset without the database: %1").arg(database.DiscLine()));
+    std::vector<extraction::OffsetMatch> matches;
+    QString why;
+    if (extraction::FindDriveOffset(m_Device, dev, disc.Toc, database.Records(), matches, &why) != 0)
+        return Fail(LastBox(why));
+    m_Boxes.TakeLast();
+    if (matches.empty())
+        return Fail(QStringLiteral("no read offset within %1 samples either way matches the database")
+                        .arg(extraction::kOffsetSearchSamples));
+    for (const extraction::OffsetMatch& m : matches)
+        std::printf("Read offset %s: frame 450 matches on %d of %d tracks (confidence %d); the tracks' checksums %s\n",
+                    extraction::OffsetText(m.Offset).toUtf8().constData(), m.Tracks, m.TracksChecked, m.Confidence,
+                    m.TrackCrcsMatch ? "match" : "do not match");
+    if (m_Options.save) {
+        const extraction::OffsetMatch& best = matches.front();
+        extraction::SetDriveReadOffset(dev, best.Offset);
+        std::printf("ReadOffset=%d stored for drive %c:\n", best.Offset, dev.m_DriveLetter);
+    }
+    std::fflush(stdout);
+    return 0;
 }
 
 int CRip::Run()
@@ -480,6 +569,8 @@ int CRip::Run()
         return r;
     if (!m_Options.verify.isEmpty())
         return Verify(*dev);
+    if (m_Options.findOffset)
+        return FindOffset(*dev);
     PrintToc();
     return RecordTracks(*dev);
 }
@@ -489,6 +580,7 @@ int CRip::Run()
 int RunRip(const RipOptions& options)
 {
     InstallInterruptHandler();
+    lookup::SetOffline(options.offline);
     CRip rip(options);
     return rip.Run();
 }

@@ -104,6 +104,13 @@ void CDigitalPlayer::Reset()
     Stop();
 }
 
+void CDigitalPlayer::SetReadCommand(uint8_t opcode, bool earlyRelative)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_EarlyRelative = earlyRelative;
+    m_ReadCommand = opcode == SCSIOP_READ_CDDA || opcode == SCSIOP_READ_CDDA_NEC ? opcode : SCSIOP_READ_CD;
+}
+
 void CDigitalPlayer::SettleSound()
 {
     if (m_Feeder)
@@ -194,13 +201,15 @@ CResult CDigitalPlayer::Position(bool msf, uint32_t allocation)
     d[5] = static_cast<uint8_t>(0x10 | t->m_Control);
     d[6] = t->m_Number;
     d[7] = 1;
-    const uint32_t rel = pos - std::min(pos, t->m_Start);
+    int64_t rel = int64_t(pos) - int64_t(t->m_Start);
+    if (m_EarlyRelative)
+        rel -= kLbaOffset;
     if (msf) {
         PutMsf(&d[8], pos + kLbaOffset);
-        PutMsf(&d[12], rel);
+        PutMsf(&d[12], static_cast<uint32_t>(rel < 0 ? -rel : rel));
     } else {
         PutBe32(&d[8], pos);
-        PutBe32(&d[12], rel);
+        PutBe32(&d[12], static_cast<uint32_t>(rel));
     }
     return Answer(std::move(d), allocation);
 }
@@ -248,10 +257,25 @@ CPlayProgress CDigitalPlayer::Progress()
 
 bool CDigitalPlayer::ReadAudio(uint32_t lba, uint32_t count, uint8_t* out)
 {
-    // READ CD: CD-DA sectors, user data only (2352 bytes a block)
-    std::vector<uint8_t> cdb = {SCSIOP_READ_CD, 0x04, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0};
-    PutBe32(&cdb[2], lba);
-    PutBe24(&cdb[6], count);
+    uint8_t opcode;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        opcode = m_ReadCommand;
+    }
+    std::vector<uint8_t> cdb;
+    if (opcode == SCSIOP_READ_CD) {   // CD-DA sectors, user data only (2352 bytes a block)
+        cdb = {SCSIOP_READ_CD, 0x04, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0};
+        PutBe32(&cdb[2], lba);
+        PutBe24(&cdb[6], count);
+    } else if (opcode == SCSIOP_READ_CDDA) {
+        cdb = {SCSIOP_READ_CDDA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        PutBe32(&cdb[2], lba);
+        PutBe32(&cdb[6], count);
+    } else {
+        cdb = {SCSIOP_READ_CDDA_NEC, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        PutBe24(&cdb[3], lba);
+        PutBe16(&cdb[7], count);
+    }
     const uint32_t bytes = count * kBlockBytes;
     const CResult r = m_Transfer(cdb, bytes);
     if (r.m_Status != SS_COMP || r.m_Data.size() != bytes)

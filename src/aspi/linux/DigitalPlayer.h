@@ -30,6 +30,10 @@ public:
     // it (the play may have ended because of it).
     bool Handle(const uint8_t* cdb, uint8_t cdbLength, uint32_t dataIn, CResult* result);
     void Reset();   // a bus device reset ends the play
+    // The command that reads the audio: BEh READ CD, D8h or D4h (others:
+    // BEh); earlyRelative: the relative address 150 blocks early, as the
+    // ATAPI drives the program corrects for report it.
+    void SetReadCommand(uint8_t opcode, bool earlyRelative);
     void SettleSound();   // tests: the sink has all blocks played so far
 
 private:
@@ -57,6 +61,8 @@ private:
     uint32_t m_Position = 0;
     uint32_t m_PlayStart = 0;
     uint64_t m_Session = 0;
+    uint8_t m_ReadCommand = 0xBE;
+    bool m_EarlyRelative = false;
     std::vector<Track> m_Tracks;   // and the lead-out last
     std::unique_ptr<CSoundFeeder> m_Feeder;   // made at the first play
 };

@@ -71,7 +71,7 @@ CHostError IoctlError(int err)
     for (const Errno& e : kErrnos)
         if (e.m_Err == err)
             haStat = e.m_HaStat;
-    return {haStat, std::string("SG_IO failed: ") + std::strerror(err)};
+    return {haStat, std::string("an SG_IO error (") + std::strerror(err) + ")"};
 }
 
 CHostError DriverTimeOut()

@@ -318,11 +318,12 @@ std::string CSgAdapter::DeviceNode(uint8_t target, uint8_t lun)
     return dev ? dev->m_Node : std::string();
 }
 
-bool CSgAdapter::SetDigitalPlayback(uint8_t target, uint8_t lun, bool on)
+bool CSgAdapter::SetDigitalPlayback(uint8_t target, uint8_t lun, bool on, uint8_t readCommand, bool earlyRelative)
 {
     CSgDevice* dev = Find(target, lun);
     if (!dev || !dev->m_Player)
         return false;
+    dev->m_Player->SetReadCommand(readCommand, earlyRelative);
     std::lock_guard<std::mutex> lock(m_Mutex);
     dev->m_DigitalPlayback = on;
     return true;

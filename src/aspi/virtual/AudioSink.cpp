@@ -32,7 +32,7 @@ std::unique_ptr<IAudioSink> OpenAudioSink(std::string* error)
 void ReportNoSound(const std::string& why)
 {
     if (!g_noSoundReported.exchange(true))
-        std::fprintf(stderr, "libwnaspi32: the virtual drives play without sound: %s\n", why.c_str());
+        std::fprintf(stderr, "libwnaspi32: the drives play without sound: %s\n", why.c_str());
 }
 
 void ResetNoSoundReport() { g_noSoundReported = false; }

@@ -32,7 +32,7 @@ std::unique_ptr<IAudioSink> OpenPulseSink(std::string* error);
 void SetAudioSinkFactory(AudioSinkFactory factory);
 std::unique_ptr<IAudioSink> OpenAudioSink(std::string* error);
 
-// Says once per process, on stderr, that the virtual drives play without
+// Says once per process, on stderr, that the drives play without
 // sound and why. ResetNoSoundReport lets a test see it again.
 void ReportNoSound(const std::string& why);
 void ResetNoSoundReport();

@@ -388,7 +388,8 @@ private:
     }
 
     // The open track, a data track no file holds (a placeholder some rippers
-    // write): listed after the others, unreadable. False for an audio track.
+    // write): listed where the sheet has it, unreadable (PlacePlaceholders).
+    // False for an audio track.
     bool Placeholder()
     {
         const CDiscTrack& t = m_disc->m_Tracks.back();

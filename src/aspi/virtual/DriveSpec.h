@@ -62,7 +62,7 @@ struct CBlockRange {
 };
 
 // C2 error pointers of READ CD (and page 2Ah's claim of them).
-enum class C2Pointers : uint8_t { None = 0, Honest = 1, NeverSet = 2 };
+enum class C2Pointers : uint8_t { Absent = 0, Honest = 1, NeverSet = 2 };
 
 struct CFaults {
     std::vector<CReadError> m_ReadErrors;
@@ -77,12 +77,12 @@ struct CFaults {
     uint32_t m_Cache = 0;              // blocks kept and answered again from the cache
     std::vector<CDamage> m_Damage;
     std::vector<CBlockRange> m_Scratch;
-    C2Pointers m_C2 = C2Pointers::None;
+    C2Pointers m_C2 = C2Pointers::Absent;
 
     bool AudioFaults() const
     {
         return m_ReadOffset != 0 || m_Overread || m_Cache > 0 || !m_Damage.empty() || !m_Scratch.empty()
-            || m_C2 != C2Pointers::None;
+            || m_C2 != C2Pointers::Absent;
     }
 };
 

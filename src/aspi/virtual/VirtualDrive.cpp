@@ -164,6 +164,7 @@ void CVirtualDrive::LoadLocked()
     if (!m_TrayOpen)
         return;
     m_TrayOpen = false;
+    m_ReadFaults.Clear();   // a disc put in again is read afresh
     m_Becoming = m_Faults.m_BecomingReadyMs > 0;
     m_ReadyAt = platform::GetTickCount() + m_Faults.m_BecomingReadyMs;
     m_Position = m_Disc && !m_Disc->m_Tracks.empty() ? m_Disc->m_Tracks[0].m_Start : 0;
@@ -431,7 +432,7 @@ CResult CVirtualDrive::ReadCd(const CCommand& c)
     if (select == 0xF8)
         return Read(lba, count, ReadKind::Raw);
     const uint8_t errorField = (select >> 1) & 0x03;   // C2 error pointers asked for
-    if (!(select & 0x10) || errorField == 3 || (errorField && (m_Faults.m_C2 == C2Pointers::None || type > 1)))
+    if (!(select & 0x10) || errorField == 3 || (errorField && (m_Faults.m_C2 == C2Pointers::Absent || type > 1)))
         return IllegalRequest(kAscInvalidField);
     if (type == 0 || type == 1)
         return Read(lba, count, ReadKind::Audio, errorField == 0 ? 0 : errorField == 1 ? kC2Bytes : kC2Bytes + 2);
@@ -491,7 +492,7 @@ std::vector<uint8_t> CVirtualDrive::Pages(uint8_t page, uint8_t control) const
         caps[2] = p.m_CdrRead ? 0x01 : 0x00;
         caps[4] = 0x71;                            // audio play, multi-session, mode 2
         caps[5] = static_cast<uint8_t>((p.m_CddaCommands ? 0x01 : 0) | (p.m_StreamAccurate ? 0x02 : 0)
-                                       | (m_Faults.m_C2 != C2Pointers::None ? 0x10 : 0));
+                                       | (m_Faults.m_C2 != C2Pointers::Absent ? 0x10 : 0));
         caps[6] = 0x29;                            // tray, eject, lock
         caps[7] = 0x03;                            // separate volume and mute
         PutBe16(&caps[8], p.m_MaxSpeedKBs);
