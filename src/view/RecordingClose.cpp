@@ -34,7 +34,7 @@ void CKalvoView::StopRecording()
     if (m_pConversion)
         m_pConversion->OnCancel();
     if (m_Encoders)   // the encoders of the tracks read before stop too
-        m_Encoders->Pool().CancelAll();
+        m_Encoders->CancelAll();
 }
 
 void CKalvoView::EndRecording()
