@@ -43,6 +43,7 @@ int CEncodeJob::Open(const QString& wavPath, uint32_t frames, uint32_t blockByte
         }
     } else {
         m_Mp3.SetId3Tags(m_Settings.Tags);   // the file begins with them, before the audio
+        m_Mp3.SetMayReplace(m_Settings.MayReplace);
         if (!m_Mp3.OpenStream(wavPath, blockBytes, m_Settings.Bitrate)) {
             m_Path = m_Mp3.Mp3Path();
             m_ErrorText = m_Mp3.ErrorText();
@@ -93,7 +94,8 @@ int CEncodeJob::Finish()
     const bool ok = Flac() ? m_Flac.Close() : m_Mp3.CloseStream();
     if (!ok) {
         m_ErrorText = Flac() ? m_Flac.ErrorText() : m_Mp3.ErrorText();
-        QFile::remove(m_Path);
+        // A file that failed never got its name (both encoders write under a
+        // temporary one): what stands there is another file, and stays.
         return Flac() ? kRecordFlacCloseFailed : kRecordMp3CloseFailed;
     }
     WriteTags();
@@ -109,8 +111,8 @@ void CEncodeJob::Abandon()
     if (Flac()) {
         m_Flac.Abandon();
     } else {
+        m_Mp3.OnCancel();   // the stream ends and its temporary file goes; the name is left alone
         m_Mp3.CloseStream();
-        QFile::remove(m_Path);
     }
 }
 

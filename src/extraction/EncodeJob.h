@@ -24,6 +24,7 @@ struct EncodeSettings {
     int FlacLevel = output::kDefaultFlacLevel;
     bool ReplayGain = true;
     output::Mp3Tags Tags;
+    bool MayReplace = true;      // a regular file under the name may be replaced (see CTrackExtractor)
 
     static EncodeSettings FromProfile(uint8_t saveMode, uint16_t bitrate, const output::Mp3Tags& tags);
 };

@@ -25,6 +25,7 @@ struct CImageDrive {
     aspi::DiscPtr m_Disc;
     std::mutex m_Mutex;   // the player's sound thread reads beside the worker
     int m_DrivePlays = 0;
+    int m_DrivePositions = 0;
 
     int Answer(sg_io_hdr_t* h)
     {
@@ -49,6 +50,9 @@ struct CImageDrive {
                 CFakeSgDrive::Refuse(h, 0x05, 0x64, 0x00);
             else
                 CFakeSgDrive::Put(h, data);
+        } else if (c[0] == 0x42) {   // the drive's own position: it plays nothing
+            CFakeSgDrive::Put(h, {0, 0x15, 0, 12, 0x01, 0x10, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+            ++m_DrivePositions;
         } else if (c[0] == 0x47 || c[0] == 0x4B || c[0] == 0x4E) {
             ++m_DrivePlays;
         }
@@ -155,7 +159,9 @@ TEST_F(DigitalPlayback, TheSoundIsTheRangePlayedAndAPauseGoesOnAtTheSameBlock)
     m_Clock.Advance(5000);   // past the end
     std::tie(status, track, lba) = Position();
     EXPECT_EQ(status, 0x13) << "completed, reported once";
+    EXPECT_EQ(m_Drive.m_DrivePositions, 0);
     EXPECT_EQ(std::get<0>(Position()), 0x15);
+    EXPECT_EQ(m_Drive.m_DrivePositions, 1) << "then the drive answers again";
     Settle();
     EXPECT_EQ(m_Sound->Take(), Image(from, to - from)) << "byte for byte, without a gap or a block twice";
     EXPECT_EQ(m_Drive.m_DrivePlays, 0) << "the drive's own audio output is not used";
@@ -172,6 +178,7 @@ TEST_F(DigitalPlayback, PlayErrorsAndWhatEndsAPlayAnswerAsADrive)
     m_Clock.Advance(400);
     EXPECT_EQ(m_R.Run({0xBE, 0x04, 0, 0, 0x01, 0, 0, 0, 1, 0x10, 0, 0}, kBlock), SS_COMP) << "the program reads";
     EXPECT_EQ(std::get<0>(Position()), 0x15) << "a read ends the play";
+    EXPECT_EQ(m_Drive.m_DrivePositions, 1) << "and the position is the drive's (a SEEK's for an index search)";
     Settle();
     EXPECT_EQ(m_Sound->Take(), Image(0, 30));
 

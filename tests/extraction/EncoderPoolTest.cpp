@@ -77,7 +77,10 @@ TEST(EncoderPool, PastTheBoundAudioWaitsInATemporaryFileOfTheFolder)
         ASSERT_EQ(pool.Push(next, block.data(), block.size(), [] { return kRecordCancelAll; }), 1) << "never waits";
     EXPECT_EQ(pool.GetStatus().Waiting, block.size());
     EXPECT_EQ(pool.GetStatus().Spilled, 2 * block.size());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.flac", "b.flac"})) << "the file has no name";
+    // the spilled audio has no name; the two files are still under their temporary ones
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << "the file has no name";
+    EXPECT_TRUE(names[0].startsWith(".a.flac.kalvo-") && names[1].startsWith(".b.flac.kalvo-")) << names.join(" ").toStdString();
     pool.EndInput(held, TrackReport());
     TrackReport report;
     report.Finished = true;

@@ -76,6 +76,7 @@ public:
         SaveAnswer answer{.mode = row.mode};
         std::unique_ptr<faults::ScopedFileSizeLimit> limit;
         std::unique_ptr<faults::HeldFile> held;
+        std::unique_ptr<faults::SpecialUnderName> special;
         std::unique_ptr<TrayOpener> opener;
         switch (row.fault) {
         case Fault::ReadErrorClears:
@@ -108,6 +109,13 @@ public:
             settings::SafetyRequestWAVExist.Write(0);
             settings::SafetyRequestMP3Exist.Write(0);
             held = std::make_unique<faults::HeldFile>(Path(row.mode ? "KALVO01.mp3" : "KALVO01.wav"));
+            break;
+        case Fault::TagFull:
+            limit = std::make_unique<faults::ScopedFileSizeLimit>(faults::kTagLimit);
+            break;
+        case Fault::DanglingLink:
+        case Fault::FifoUnderName:
+            special = std::make_unique<faults::SpecialUnderName>(Path("KALVO01.wav"), row.fault == Fault::FifoUnderName);
             break;
         default:
             break;
@@ -143,6 +151,8 @@ public:
         seen.files = Files();
         if (held)
             seen.heldIntact = held->Intact();
+        if (special)
+            seen.notThrough = special->NothingWrittenThrough();
         if (row.mode == 0 && seen.files.contains("KALVO01.wav") && !held)
             seen.complete = WavData(Path("KALVO01.wav")) == ImageBytes(1, 0, kTrackBlocks);
         return seen;

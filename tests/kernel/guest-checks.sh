@@ -25,6 +25,12 @@ toc() {   # "tracks N leadout L" or "no disc", from cd-info
     l=$(echo "$out" | awk '$1 == "170:" {print $3}' | sed 's/^0*\([0-9]\)/\1/')
     [ -n "$n" ] && echo "tracks $n leadout $l" || echo "no disc"
 }
+disc_text() {   # kalvo-rip's "N tracks (A audio), mm:ss.ff", from cd-info
+    cd-info --no-header --no-device-info --no-cddb --no-analyze --no-ioctl "$1" 2>/dev/null | awk '
+        /^ *[0-9]+: / && $1 != "170:" { n++; if ($4 == "audio") a++; if (n == 1) first = $3 + 0 }
+        $1 == "170:" { sub(/^0+/, "", $3); f = $3 - first
+                       printf "%d tracks (%d audio), %02d:%02d.%02d\n", n, a, f / 4500, (f / 75) % 60, f % 75 }'
+}
 sense_of() {   # the raw sense bytes sg_raw shows, or "none"
     s=$(sg_raw -v "$@" 2>&1 | sed -n '/Raw sense data/,/^ *$/p' | sed -n '2,3p' | tr -s ' \n' ' ' | trim)
     [ -n "$s" ] && echo "$s" || echo none
@@ -56,8 +62,16 @@ for sg in $(sg_map -x | awk '$6 == 5 {sub("/dev/", "", $1); print $1}'); do
         *) check "$sg ANSI version" sg_inq "$version" "$(field "$line" 7)" "ansi $((version))" ;;
     esac
     check "$sg TOC" cd-info "$(toc "$sr")" "$(field "$line" 10)"
-    listed=$(echo "$list" | grep "^$d:" | sed 's/.*read mode \(.*\)  disc: \(.*\)/\1|\2/')
+    rip=$(echo "$list" | grep "^$d:")
+    listed=$(echo "$rip" | sed 's/.*read mode \(.*\)  disc: \(.*\)/\1|\2/')
     check "$sg kalvo-rip --list read mode" kernelcheck "$(field "$line" 9 | sed 's/^mode //')" "$(field "$listed" 1)"
+    check "$sg kalvo-rip --list address" sg_map "$(adapter_of "$1"):$2:$3" \
+        "$(echo "$rip" | sed -n 's/.*  (\([0-9:]*\))  read mode.*/\1/p')"
+    check "$sg kalvo-rip --list identity" sg_inq \
+        "$(inq /dev/$sg 'Vendor identification') $(inq /dev/$sg 'Product identification') $(inq /dev/$sg 'Product revision level')" \
+        "$(echo "$rip" | sed -n 's/^[A-Z]:  \(.*\)  (.*/\1/p')"
+    reference=$(disc_text "$sr")
+    check "$sg kalvo-rip --list disc" cd-info "${reference:-no disc}" "$(field "$listed" 2)"
 done
 
 if [ "$machine" = q35 ]; then
@@ -75,10 +89,7 @@ if [ "$machine" = q35 ]; then
         "$(sg_raw -v -r 24 /dev/sg0 42 02 40 02 00 00 00 00 18 00 2>&1 | grep -o 'DID_[A-Z_]*' | head -n 1)" \
         "$(echo "$answer" | grep -o 'DID_[A-Z_]*' | head -n 1)"
     check "READ SUB-CHANNEL (MCN): host status" kernelcheck "host 14" "$(field "$(echo "$answer" | tail -n 1)" 2)"
-    # digital playback: the position is the layer's, PLAY of a data track is refused as a drive does
-    check "digital playback: position answered" sg_raw \
-        "$(sg_raw -v -r 16 /dev/sg0 42 02 40 01 00 00 00 00 10 00 2>&1 | grep -o 'DID_[A-Z_]*' | head -n 1)" \
-        "$(field "$(kalvo-kernelcheck request "$disc" 42024001000000001000 16 2>/dev/null)" 1)" "status 01"
+    # digital playback: KALVO's PLAY of the data track is refused as a drive refuses it (QEMU's takes it)
     check "digital playback: PLAY of the data track" sg_raw \
         "$(sense_of /dev/sg0 47 00 00 00 02 00 00 04 00 00 | cut -d' ' -f3,13,14)" \
         "$(kalvo_sense "$disc" 47000000020000040000 0 | cut -d' ' -f3,13,14)" "05 64 00"

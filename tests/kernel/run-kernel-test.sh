@@ -82,7 +82,9 @@ make_iso() {   # file blocks label
 make_iso "$work/disc1.iso" 600 KALVO_ONE
 make_iso "$work/disc2.iso" 900 KALVO_TWO
 mkfifo "$work/mon.in" "$work/mon.out"
-cat "$work/mon.out" > /dev/null &
+cat "$work/mon.out" > /dev/null &   # the monitor's answers, not needed
+reader=$!
+trap 'kill "$reader" 2>/dev/null; rm -rf "$work"' EXIT
 
 changes=0
 boot() {   # machine, then the drive options

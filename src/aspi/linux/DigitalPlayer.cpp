@@ -70,8 +70,9 @@ bool CDigitalPlayer::Handle(const uint8_t* cdb, uint8_t cdbLength, uint32_t data
         *result = CResult();
         return true;
     case SCSIOP_READ_SUB_CHANNEL:
-        // the current position; the catalogue number and ISRC come from the drive
-        if ((cdb[2] & 0x40) && cdb[3] == 0x01) {
+        // The position of a play of the player's; without one (a SEEK to
+        // find an index, say), the catalogue number and the ISRC the drive's.
+        if ((cdb[2] & 0x40) && cdb[3] == 0x01 && m_State != State::Idle && !m_EndReported) {
             *result = Position(cdb[1] & 0x02, std::min<uint32_t>(Be16(cdb + 7), dataIn));
             return true;
         }
@@ -159,6 +160,7 @@ CResult CDigitalPlayer::Play(int64_t start, int64_t end)
     m_State = State::Playing;
     m_From = m_Position = m_PlayStart = from;
     m_End = to;
+    m_EndReported = false;
     m_Tick = platform::GetTickCount();
     ++m_Session;
     return CResult();
@@ -186,7 +188,7 @@ CResult CDigitalPlayer::Position(bool msf, uint32_t allocation)
     switch (m_State) {
     case State::Playing: d[1] = 0x11; break;
     case State::Paused: d[1] = 0x12; break;
-    case State::Completed: d[1] = m_StatusReported ? 0x15 : 0x13; m_StatusReported = true; break;
+    case State::Completed: d[1] = 0x13; m_EndReported = true; break;   // said once, then the drive answers
     default: d[1] = 0x15; break;
     }
     PutBe16(&d[2], 12);
@@ -221,7 +223,6 @@ void CDigitalPlayer::Update()
     const uint64_t pos = m_From + uint64_t(platform::GetTickCount() - m_Tick) * kFramesPerSecond / 1000;
     if (pos >= m_End) {
         m_State = State::Completed;
-        m_StatusReported = false;
         m_Position = m_End - 1;
     } else {
         m_Position = static_cast<uint32_t>(pos);

@@ -3,7 +3,8 @@
 // so their own PLAY is silent. The player takes PLAY AUDIO, PAUSE/RESUME,
 // STOP PLAY/SCAN and READ SUB-CHANNEL (current position) off the drive and
 // answers them as the drive would, with the position from the playback
-// clock (75 blocks a second on the platform clock), while the sound feeder
+// clock (75 blocks a second on the platform clock; the drive's own position
+// again once the play has ended and said so), while the sound feeder
 // reads the blocks played with READ CD and hands them to the sound server.
 // A read, an eject or a reset of the program's ends the play, as on a drive.
 #include <cstdint>
@@ -54,7 +55,7 @@ private:
     Transfer m_Transfer;
     std::mutex m_Mutex;
     State m_State = State::Idle;
-    bool m_StatusReported = true;
+    bool m_EndReported = false;   // the end was said: the drive's position again
     uint32_t m_From = 0;        // position at m_Tick
     uint32_t m_Tick = 0;
     uint32_t m_End = 0;         // first block not played
