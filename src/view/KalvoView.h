@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "extraction/AlbumGain.h"
-#include "extraction/RecordEncoders.h"
 #include "extraction/RipLog.h"
 #include "extraction/TrackExtractor.h"
 #include "output/Mp3Progress.h"
@@ -29,6 +28,9 @@
 #include "view/TraceText.h"
 
 class CKalvoDoc;
+namespace extraction {
+class CRecordEncoders;
+}
 class CMp3Encoder;
 class CProfile;
 class CRecordProgressDlg;

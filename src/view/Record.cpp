@@ -13,6 +13,7 @@
 
 #include "app/KalvoDoc.h"
 #include "extraction/OutputFolder.h"
+#include "extraction/RecordEncoders.h"
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
 #include "naming/RepeatedNames.h"
