@@ -19,7 +19,7 @@ kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
 kver=${kernel#/boot/vmlinuz-}
 [ -d "/lib/modules/$kver" ] || skip "no modules for kernel $kver in /lib/modules"
 busybox=$(command -v busybox) || skip "busybox is not installed (package busybox-static)"
-for tool in sg_inq sg_raw sg_map sg_reset sg_start cd-info; do
+for tool in sg_inq sg_raw sg_map sg_reset sg_start cd-info cpio modprobe ldd; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps.sh kernel)"
 done
 for f in kalvo-rip kalvo-kernelcheck libwnaspi32.so; do
