@@ -10,7 +10,7 @@ PACKAGES=(cmake ninja-build g++ qt6-base-dev libx11-dev xvfb libmp3lame-dev libm
 for group in "$@"; do
   case "$group" in
     package) PACKAGES+=(dpkg-dev file lintian appstream desktop-file-utils man-db) ;;
-    kernel) PACKAGES+=(qemu-system-x86 linux-image-amd64 busybox-static sg3-utils libcdio-utils) ;;
+    kernel) PACKAGES+=(qemu-system-x86 linux-image-amd64 busybox-static sg3-utils libcdio-utils cpio kmod) ;;
     bench) PACKAGES+=(cdparanoia cd-paranoia lame) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
   esac

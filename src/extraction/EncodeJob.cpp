@@ -55,15 +55,25 @@ int CEncodeJob::Open(const QString& wavPath, uint32_t frames, uint32_t blockByte
     return 0;
 }
 
+void CEncodeJob::MeasureAside()
+{
+    if (m_Meter && !m_MeterThread)
+        m_MeterThread = std::make_unique<CMeterThread>(*m_Meter);
+}
+
 int CEncodeJob::Encode(const void* pcm, size_t bytes)
 {
+    if (m_MeterThread)
+        m_MeterThread->Begin(pcm, bytes);
     const bool ok = Flac() ? m_Flac.Encode(pcm, bytes) : m_Mp3.EncodeBlock(pcm, static_cast<uint32_t>(bytes));
+    if (m_MeterThread)
+        m_MeterThread->End();
     if (!ok) {
         m_ErrorText = Flac() ? m_Flac.ErrorText() : m_Mp3.ErrorText();
         Abandon();
         return Flac() ? kRecordFlacEncodeFailed : kRecordMp3EncodeFailed;
     }
-    if (m_Meter)
+    if (m_Meter && !m_MeterThread)
         m_Meter->Add(pcm, bytes);
     m_EncodedBytes += bytes;
     return 1;
@@ -80,6 +90,7 @@ int CEncodeJob::Finish()
         return kRecordMp3EncodeFailed;
     }
     m_Open = false;
+    m_MeterThread.reset();   // every block is measured
     const bool ok = Flac() ? m_Flac.Close() : m_Mp3.CloseStream();
     if (!ok) {
         m_ErrorText = Flac() ? m_Flac.ErrorText() : m_Mp3.ErrorText();
@@ -96,6 +107,7 @@ void CEncodeJob::Abandon()
     if (!m_Open)
         return;
     m_Open = false;
+    m_MeterThread.reset();
     if (Flac()) {
         m_Flac.Abandon();
     } else {

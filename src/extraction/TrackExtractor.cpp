@@ -9,6 +9,7 @@
 #include "extraction/ReadLog.h"
 #include "extraction/WrittenChecksums.h"
 
+#include "output/FileIo.h"
 #include "output/Mp3Encoder.h"
 #include "output/Mp3Progress.h"
 #include "output/WaveFile.h"
@@ -185,6 +186,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
             return opened;
         }
     } else if (writer.Open(path, endPosition - position) != 0) {
+        m_Report.DiskFull = output::IsDiskFull(writer.LastWriteError());
         platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't create WAV-file", track);
         m_Device.SetAudioReadMode(m_Dev, false);
         return kRecordCreateWavFailed;
@@ -313,6 +315,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
     } else if (writer.Finish(true) != 0) {
         status = kRecordError;
     }
+    m_Report.DiskFull = output::IsDiskFull(encoded && job ? job->WriteError() : writer.LastWriteError());
 
     if (status == 0 || status == 1) {
         m_Report.Finished = true;

@@ -106,6 +106,7 @@ struct TrackReport {
     uint64_t TrailingTrimmed = 0;
     ReadStats Read;               // how the read-method stage proved the audio
     QString Error;                // why the file could not be written, when the encoder told
+    bool DiskFull = false;        // it failed for want of space (or the file-size limit)
     bool ConversionFailed = false; // the WAV then MP3 modes: the MP3 was not made
     bool HasFileHash = false;     // the SHA-256 and size of the finished file
     QByteArray FileSha256;

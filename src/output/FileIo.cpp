@@ -65,9 +65,11 @@ ssize_t ReadFully(int fd, void* buf, size_t n)
     return static_cast<ssize_t>(got);
 }
 
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 QString FullDiskText(const QString& path, int error)
 {
-    if (error != ENOSPC && error != EDQUOT && error != EFBIG)
+    if (!IsDiskFull(error))
         return QString();
     return QStringLiteral(": %1: %2").arg(QFileInfo(path).absolutePath(),
                                           QString::fromStdString(platform::OutputErrorText(error)));

@@ -38,6 +38,7 @@ ssize_t ReadFully(int fd, void* buf, size_t n);
 // For a write that failed because the disk or the file size limit is full:
 // ": <folder>: No space left on device" (the reason in words); else empty.
 QString FullDiskText(const QString& path, int error);
+bool IsDiskFull(int error);   // ENOSPC, EDQUOT or EFBIG
 
 // True when a regular file at path is held under an advisory lock by
 // another program: it is in use and left alone (kFileInUse).

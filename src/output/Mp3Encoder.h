@@ -44,6 +44,7 @@ public:
     // without the overwrite question (asked when "SafetyRequestMP3Exist" is
     // on): on by default.
     void SetMayReplace(bool mayReplace) { m_mayReplace = mayReplace; }
+    int WriteError() const { return m_writeError; }   // errno of the first write that failed, or 0
 
     // Binding
     bool LoadEncoder(bool showMessage);

@@ -67,6 +67,7 @@ int CWaveFile::Fail(const char* function, const QString& action, int error)
 
 int CWaveFile::Open(const QString& path, uint32_t frames)
 {
+    m_lastWriteError = 0;
     const uint64_t dataBytes = uint64_t(frames) * kBytesPerFrame;
     if (dataBytes > kMaxDataBytes)
         return Fail("mmioCreateChunk", "Create RIFF chunk", EFBIG);
@@ -77,6 +78,7 @@ int CWaveFile::Open(const QString& path, uint32_t frames)
     if (!space)
         return Fail("GetDiskFreeSpace", "Ask for free disk space", errno ? errno : ENOENT);
     if (needed > space->freeBytes) {
+        m_lastWriteError = ENOSPC;
         platform::MessageBox(QString::asprintf("Not enough Memory to save the WAV-file to drive %s !\n\nYou need %llu bytes.",
                                                space->volumeRoot.toUtf8().constData(),
                                                static_cast<unsigned long long>(needed)),
@@ -136,6 +138,8 @@ int CWaveFile::Write(const void* buffer, size_t bytes)
     const int err = m_fd < 0 || !fits ? -1 : m_writer.WriteGathered(p + skip, n);   // -1: not tried
     if (err != 0) {
         m_writeFailed = true;
+        if (err > 0)
+            m_lastWriteError = err;
         Fail("mmioWrite", QStringLiteral("Write audiodata in data chunk") + output::FullDiskText(m_path, err), -1);
         return -1;
     }
@@ -184,7 +188,9 @@ int CWaveFile::FinishData()
     int flushed = m_writer.Flush();
     if (flushed != 0 && m_writeFailed)
         flushed = 0;
-    else if (flushed != 0)
+    if (flushed != 0)
+        m_lastWriteError = flushed;
+    if (flushed != 0 && !m_writeFailed)
         Fail("mmioWrite", QStringLiteral("Write audiodata in data chunk") + output::FullDiskText(m_path, flushed), -1);
     if (m_trimEnd) {
         const int fd = m_fd;

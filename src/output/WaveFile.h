@@ -44,6 +44,9 @@ public:
     // user said so); else the file is refused there (EEXIST). A link or a
     // special file is never replaced. Set before Open; on by default.
     void SetReplace(bool replace) { m_replace = replace; }
+    // The errno of the write that failed last (ENOSPC also when the free
+    // space was short at Open); 0 when none did.
+    int LastWriteError() const { return m_lastWriteError; }
     static int Delete(const QString& path);       // 0, or errno
 
     // Sees every piece of audio as it goes into the data chunk (after the
@@ -73,7 +76,8 @@ private:
     output::RiffChunk m_riffChunk;
     output::RiffChunk m_subChunk;
     bool m_dataStarted = false;   // the data chunk's header is written
-    bool m_writeFailed = false;   // a Write failed (and said so)
+    bool m_writeFailed = false;
+    int m_lastWriteError = 0;   // a Write failed (and said so)
     bool m_trimStart;
     bool m_trimEnd;
     int32_t m_threshold;

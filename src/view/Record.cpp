@@ -13,6 +13,7 @@
 
 #include "app/KalvoDoc.h"
 #include "extraction/OutputFolder.h"
+#include "extraction/RecordEncoders.h"
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
 #include "naming/RepeatedNames.h"
@@ -227,6 +228,11 @@ void CKalvoView::OnButtonRecord()
             cancelAll = true;
             break;
         }
+        // A full disk was said once; the tracks after it would only say it again.
+        if (m_LastDiskFull) {
+            Trace("%s is full: the remaining tracks are not recorded", folder.toUtf8().constData());
+            break;
+        }
         // Only the conversions of the WAV then MP3 modes let the drive stop.
         waitForDrive = waitForDrive &&
                        (saveMode == extraction::SaveWavThenMp3 || saveMode == extraction::SaveWavThenMp3DeleteWav);
@@ -307,6 +313,7 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
         m_RipLog->TrackDone(extractor->LastReport());
     }
     m_LastRecordResult = result;
+    m_LastDiskFull = result < 0 && extractor->LastReport().DiskFull;
     return result;
 }
 

@@ -206,3 +206,42 @@ TEST(FaultMatrix, ThroughTheProgram)
     }
     table.Print();
 }
+
+namespace {
+
+class FullDiskRun : public GuiRun {
+public:
+    // F12 on every track of a disc of three while no file may grow past the first track's start.
+    void RecordAll()
+    {
+        g_encoder.inner = &loader;
+        g_encoder.missing = false;
+        v.s.loader.reset();
+        v.s.loader = std::make_unique<platform::ScopedLibraryLoader>(g_encoder);
+        StartOn(aspi::MakeGeneratedDisc(3, kTrackBlocks));
+        v.Click(0);
+        v.Click(1, Qt::ControlModifier);
+        v.Click(2, Qt::ControlModifier);
+        v.s.boxes.Clear();
+        const faults::ScopedFileSizeLimit limit(faults::kWavLimit);
+        PressF12();
+    }
+    using RecordTest::Boxes;
+    using RecordTest::Files;
+    using RecordTest::Trace;
+};
+
+} // namespace
+
+TEST(FaultMatrix, AFullDiskIsSaidOncePerRecording)
+{
+    faults::IgnoreFileSizeSignal();
+    FullDiskRun run;
+    run.RecordAll();
+    const auto boxes = run.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);   // the first track's, naming the folder and the reason
+    EXPECT_TRUE(boxes[0].text.contains(": File too large")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(run.Trace().filter("is full: the remaining tracks are not recorded").size() == 1)
+        << run.Trace().join("\n").toStdString();
+    EXPECT_EQ(run.Files().filter(".wav"), QStringList());
+}

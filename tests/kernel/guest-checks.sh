@@ -125,6 +125,19 @@ if [ "$machine" = q35 ]; then
     check "sg_reset -d: KALVO's read mode" kernelcheck "$ahci_mode" \
         "$(field "$(kalvo-kernelcheck drives | grep "^$ahci|")" 9)"
 
+    # the slow AHCI drive. QEMU's ATAPI emulation holds the whole guest while
+    # it reads, so no thread of the guest runs sooner; the time-out is named
+    slowata=$(letter_of sg4)
+    answer=$(kalvo-kernelcheck timeout "$slowata" 16 2>/dev/null)
+    first=$(echo "$answer" | head -n 1)
+    note "KALVO (AHCI): $first"
+    echo "$answer" | grep '^layer: ' | while read -r l; do note "AHCI $l"; done
+    t0=$(date +%s)
+    sg_raw -t 20 -r 2048 /dev/sg4 28 00 00 00 00 10 00 00 01 00 >/dev/null 2>&1
+    note "sg_raw's READ (10) on the slow AHCI drive returned after $(( $(date +%s) - t0 )) s"
+    echo "$first" | grep -q "the drive did not answer within 5 s" && named=yes || named=no
+    check "slow AHCI drive: host status, time-out named" kernelcheck "09 yes" "$(field "$first" 2 | sed 's/host //') $named"
+
     # the slow drive: the kernel ends the read late, KALVO at its 5 s
     answer=$(kalvo-kernelcheck timeout "$slow" 16 2>/dev/null)
     first=$(echo "$answer" | head -n 1)

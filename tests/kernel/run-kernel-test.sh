@@ -4,7 +4,7 @@
 # reference tools (sg3-utils, libcdio-utils), their libraries and the drive
 # modules; guest-checks.sh prints each check with the reference tool's value
 # beside KALVO's. Two boots: q35 (virtio-scsi CD with a disc, an empty one, a
-# slow one, AHCI CD) and pc (the legacy IDE CD).
+# slow one, an AHCI CD and a slow one) and pc (the legacy IDE CD).
 #   tests/kernel/run-kernel-test.sh [BUILD_DIR]
 # Exit 0 when every check agrees (or the test cannot run here: one SKIPPED
 # line says why), 1 otherwise.
@@ -19,7 +19,7 @@ kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
 kver=${kernel#/boot/vmlinuz-}
 [ -d "/lib/modules/$kver" ] || skip "no modules for kernel $kver in /lib/modules"
 busybox=$(command -v busybox) || skip "busybox is not installed (package busybox-static)"
-for tool in sg_inq sg_raw sg_map sg_reset sg_start cd-info; do
+for tool in sg_inq sg_raw sg_map sg_reset sg_start cd-info cpio modprobe ldd; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/deps.sh kernel)"
 done
 for f in kalvo-rip kalvo-kernelcheck libwnaspi32.so; do
@@ -115,7 +115,9 @@ echo "kernel test: $kernel under QEMU ($("$qemu" --version | head -n 1)), softwa
         -blockdev driver=null-co,node-name=slow,size=1228800,latency-ns=8000000000,read-zeroes=on \
         -device scsi-cd,bus=vs.0,scsi-id=2,lun=0,drive=slow,product="KALVO SLOW" \
         -drive if=none,id=cd3,media=cdrom,format=raw,readonly=on,file="$work/disc1.iso" \
-        -device ide-cd,bus=ide.0,drive=cd3,ver=AHCI
+        -device ide-cd,bus=ide.0,drive=cd3,ver=AHCI \
+        -blockdev driver=null-co,node-name=slowata,size=1228800,latency-ns=8000000000,read-zeroes=on \
+        -device ide-cd,bus=ide.1,drive=slowata,ver=SLOW
     boot pc \
         -drive if=none,id=cd4,media=cdrom,format=raw,readonly=on,file="$work/disc1.iso" \
         -device ide-cd,bus=ide.1,unit=0,drive=cd4,ver=PIIX

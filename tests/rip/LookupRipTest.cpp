@@ -56,6 +56,9 @@ protected:
             env.remove("KALVO_OFFLINE");
         if (preload) {
             env.insert("LD_PRELOAD", KALVO_NOCONNECT);
+            // Under AddressSanitizer the recorder comes before its runtime; that is fine here.
+            const QString asan = env.value("ASAN_OPTIONS");
+            env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
             env.insert("KALVO_CONNECT_LOG", dir.filePath("connects"));
         }
         p.setProcessEnvironment(env);
