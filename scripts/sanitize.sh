@@ -28,6 +28,8 @@ leak:libglib-2.0.so
 leak:libgobject-2.0.so
 # dlopen'ed system libraries (the offscreen platform plugin and its deps).
 leak:libdbus-1.so
+# OpenSSL, loaded by Qt Network's TLS backend, keeps its global tables until exit.
+leak:libcrypto.so
 SUPP
 }
 

@@ -29,8 +29,8 @@ def peak_run(peak, cmd, env=None):
     proc = subprocess.run([peak] + cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if proc.returncode != 0:
         sys.exit(f"{' '.join(cmd)} failed: {proc.stderr.decode()}")
-    seconds, kilobytes = proc.stdout.decode().split()
-    return float(seconds), int(kilobytes)
+    seconds, kilobytes, cpu = proc.stdout.decode().split()
+    return float(seconds), int(kilobytes), float(cpu)
 
 
 def serial(peak, pin, cmds):
@@ -86,12 +86,13 @@ def main():
                 ("MP3 128, every core", [], lambda p: kalvo("mp3", p), lame, 0.25),
                 ("MP3 128, two cores", ["taskset", "-c", "0,1"], lambda p: kalvo("mp3", p), lame, 0.65),
                 ("FLAC level 5, every core", [], lambda p: kalvo("flac", p), flac, 0.25)):
-            seconds, kb = ours(pin)
+            seconds, kb, cpu = ours(pin)
             peer = theirs(pin)
             ratio = seconds / peer
             results.append((name, seconds, peer, ratio, limit, kb))
-            print(f"{name:26} kalvo-rip {seconds:7.2f} s  one after another {peer:7.2f} s  "
-                  f"ratio {ratio:.3f} (at most {limit})  peak {kb / 1024:.0f} MB (under 200)")
+            print(f"{name:26} kalvo-rip {seconds:7.2f} s ({cpu:6.2f} s of processor)  one after another "
+                  f"{peer:7.2f} s  ratio {ratio:.3f} (at most {limit})  peak {kb / 1024:.0f} MB (under 200)  "
+                  f"load {os.getloadavg()[0]:.1f}")
         print(f"load after: {os.getloadavg()}")
         return 0 if all(r[3] <= r[4] and r[5] < 200 * 1024 for r in results) else 1
     finally:

@@ -85,6 +85,7 @@ void CSelectCDROMDlg::BuildControls()
     SetCtrlId(m_OK, IDC_SELECT_OK);
     SetCtrlId(m_Cancel, IDC_SELECT_CANCEL);
     SetCtrlId(m_TestRecord, IDC_TEST_RECORD);
+    SetCtrlId(m_FindOffset, IDC_FIND_OFFSET);
     m_OK->setDefault(true);
     // The program's icon (120) in the dialog body, beside the buttons.
     auto* icon = new QLabel(this);

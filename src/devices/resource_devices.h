@@ -11,5 +11,6 @@ constexpr int IDC_READMODE_AUTO = 1153;    // "Automatically"
 constexpr int IDC_READMODE_MANUAL = 1154;  // "Manually"
 constexpr int IDC_SCAN_STATUS = 1159;
 constexpr int IDC_TEST_RECORD = 1246;      // "Test Record"
+constexpr int IDC_FIND_OFFSET = 1247;      // "Find Offset": the read offset from the AccurateRip database
 constexpr int IDC_SELECT_OK = 3;           // "&OK"
 constexpr int IDC_SELECT_CANCEL = 2;

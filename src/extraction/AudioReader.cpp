@@ -13,6 +13,8 @@ constexpr int64_t kSamples = kBlockSize / 4;   // per block
 constexpr uint32_t kBlocksPerCommand = CAudioReader::kBlocksPerCommand;
 constexpr uint32_t kC2BlocksPerCommand = CAudioReader::kC2BlocksPerCommand;
 
+constexpr uint8_t kIllegalRequest = 0x05;
+
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 } // namespace
@@ -38,8 +40,14 @@ int CAudioReader::ReadDrive(int64_t first, uint32_t count, uint8_t* audio, uint8
             continue;
         }
         m_Command.resize(size_t(n) * stride);
-        if (const int status = m_Device.ReadCDC2(m_Dev, lba, int(n), m_Command.data()); status != 1)
-            return status;
+        if (const int status = m_Device.ReadCDC2(m_Dev, lba, int(n), m_Command.data()); status != 1) {
+            if (m_Device.DecodeSense().SenseKey != kIllegalRequest)
+                return status;
+            // the capabilities page promised pointers READ CD will not give
+            m_C2 = false;
+            m_C2Refused = true;
+            continue;
+        }
         for (uint32_t b = 0; b < n; ++b) {
             const uint8_t* block = m_Command.data() + size_t(b) * stride;
             std::memcpy(to + size_t(b) * kBlockSize, block, kBlockSize);

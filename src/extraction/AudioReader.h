@@ -24,8 +24,11 @@ public:
     CAudioReader(AspiDevice& device, const CdRomDevice& dev, int offset, uint32_t leadOut);
 
     // READ CD with the error pointers (only drives that read with READ CD).
+    // A drive that refuses them (illegal request) is read without them from
+    // then on, and C2Refused() tells so.
     void SetC2(bool on) { m_C2 = on; }
     bool C2() const { return m_C2; }
+    bool C2Refused() const { return m_C2Refused; }
     int Offset() const { return m_Offset; }
     uint32_t LeadOut() const { return m_LeadOut; }
 
@@ -56,6 +59,7 @@ private:
     int m_Offset;
     uint32_t m_LeadOut;
     bool m_C2 = false;
+    bool m_C2Refused = false;
     int m_Overread = -1;
     uint64_t m_Commands = 0;
     uint64_t m_Silenced = 0;

@@ -43,6 +43,7 @@ int CEncodeJob::Open(const QString& wavPath, uint32_t frames, uint32_t blockByte
         }
     } else {
         m_Mp3.SetId3Tags(m_Settings.Tags);   // the file begins with them, before the audio
+        m_Mp3.SetMayReplace(m_Settings.MayReplace);
         if (!m_Mp3.OpenStream(wavPath, blockBytes, m_Settings.Bitrate)) {
             m_Path = m_Mp3.Mp3Path();
             m_ErrorText = m_Mp3.ErrorText();
@@ -54,15 +55,25 @@ int CEncodeJob::Open(const QString& wavPath, uint32_t frames, uint32_t blockByte
     return 0;
 }
 
+void CEncodeJob::MeasureAside()
+{
+    if (m_Meter && !m_MeterThread)
+        m_MeterThread = std::make_unique<CMeterThread>(*m_Meter);
+}
+
 int CEncodeJob::Encode(const void* pcm, size_t bytes)
 {
+    if (m_MeterThread)
+        m_MeterThread->Begin(pcm, bytes);
     const bool ok = Flac() ? m_Flac.Encode(pcm, bytes) : m_Mp3.EncodeBlock(pcm, static_cast<uint32_t>(bytes));
+    if (m_MeterThread)
+        m_MeterThread->End();
     if (!ok) {
         m_ErrorText = Flac() ? m_Flac.ErrorText() : m_Mp3.ErrorText();
         Abandon();
         return Flac() ? kRecordFlacEncodeFailed : kRecordMp3EncodeFailed;
     }
-    if (m_Meter)
+    if (m_Meter && !m_MeterThread)
         m_Meter->Add(pcm, bytes);
     m_EncodedBytes += bytes;
     return 1;
@@ -79,10 +90,12 @@ int CEncodeJob::Finish()
         return kRecordMp3EncodeFailed;
     }
     m_Open = false;
+    m_MeterThread.reset();   // every block is measured
     const bool ok = Flac() ? m_Flac.Close() : m_Mp3.CloseStream();
     if (!ok) {
         m_ErrorText = Flac() ? m_Flac.ErrorText() : m_Mp3.ErrorText();
-        QFile::remove(m_Path);
+        // A file that failed never got its name (both encoders write under a
+        // temporary one): what stands there is another file, and stays.
         return Flac() ? kRecordFlacCloseFailed : kRecordMp3CloseFailed;
     }
     WriteTags();
@@ -94,11 +107,12 @@ void CEncodeJob::Abandon()
     if (!m_Open)
         return;
     m_Open = false;
+    m_MeterThread.reset();
     if (Flac()) {
         m_Flac.Abandon();
     } else {
+        m_Mp3.OnCancel();   // the stream ends and its temporary file goes; the name is left alone
         m_Mp3.CloseStream();
-        QFile::remove(m_Path);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "output/Id3Tags.h"
 #include "output/Mp3Encoder.h"
 #include "output/ReplayGain.h"
+#include "extraction/MeterThread.h"
 
 #include <QString>
 #include <cstddef>
@@ -23,6 +24,7 @@ struct EncodeSettings {
     int FlacLevel = output::kDefaultFlacLevel;
     bool ReplayGain = true;
     output::Mp3Tags Tags;
+    bool MayReplace = true;      // a regular file under the name may be replaced (see CTrackExtractor)
 
     static EncodeSettings FromProfile(uint8_t saveMode, uint16_t bitrate, const output::Mp3Tags& tags);
 };
@@ -43,11 +45,15 @@ public:
     int Finish();
     // Stops and removes the file.
     void Abandon();
+    // The loudness is measured on a thread of its own beside the encoder
+    // (the encoder pool's jobs): call before the first Encode.
+    void MeasureAside();
 
     bool Flac() const;
     uint8_t Track() const { return m_Track; }
     const QString& Path() const { return m_Path; }
     const QString& ErrorText() const { return m_ErrorText; }
+    int WriteError() const { return Flac() ? 0 : m_Mp3.WriteError(); }   // errno of a failed write, or 0
     uint64_t EncodedBytes() const { return m_EncodedBytes; }
     // The track's gain (after Finish); the meter for the album's.
     output::ReplayGain Gain() const;
@@ -64,6 +70,7 @@ private:
     CMp3Encoder m_Mp3;
     output::CFlacEncoder m_Flac;
     std::unique_ptr<output::CLoudnessMeter> m_Meter;
+    std::unique_ptr<CMeterThread> m_MeterThread;   // after the meter: it goes first
     QString m_Path;
     QString m_ErrorText;
     QString m_TagProblem;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -23,6 +24,16 @@ int EncoderWorkers(int stored)
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+void LowerToEncoderPriority()
+{
+    // The nice value of this thread alone (Linux keeps one for each thread);
+    // a failure leaves the thread as it was.
+    constexpr int kEncoderNice = 10;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (now < kEncoderNice)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kEncoderNice);
+}
+
 CEncoderPool::CEncoderPool(int workers, size_t boundBytes, bool spill)
     : m_Bound(std::max<size_t>(boundBytes, kReadBufferBytes)), m_Spill(spill)
 {
@@ -37,7 +48,7 @@ CEncoderPool::~CEncoderPool()
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Stopping = true;
     }
-    m_Changed.notify_all();
+    m_JobAdded.notify_all();
     for (std::thread& t : m_Threads)
         t.join();
 }
@@ -53,10 +64,11 @@ CEncoderPool::Job* CEncoderPool::Find(int id)
 int CEncoderPool::Add(std::unique_ptr<CEncodeJob> job)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    job->MeasureAside();
     Job& j = m_Jobs.emplace_back();
     j.Id = m_NextId++;
     j.Encoder = std::move(job);
-    m_Changed.notify_all();
+    m_JobAdded.notify_one();
     return j.Id;
 }
 
@@ -72,20 +84,19 @@ int CEncoderPool::Push(int id, const void* data, size_t bytes, const std::functi
             return j->Failed;
         // Once a track's audio waits in its file, the rest follows it there.
         const bool spooling = j->SpoolWritten > j->SpoolRead;
+        // Only the job's own worker is woken: the others sleep on.
         if ((spooling || m_Waiting + bytes > m_Bound) && m_Spill && SpillBlock(*j, data, bytes)) {
-            lock.unlock();
-            m_Changed.notify_all();
+            j->Ready.notify_one();
             return 1;
         }
         if (!spooling && m_Waiting + bytes <= m_Bound) {
             m_Waiting += bytes;
             j->Pushed += bytes;
             j->Blocks.push_back(std::move(block));
-            lock.unlock();
-            m_Changed.notify_all();
+            j->Ready.notify_one();
             return 1;
         }
-        m_Changed.wait_for(lock, std::chrono::milliseconds(50));
+        m_Space.wait_for(lock, std::chrono::milliseconds(50));
         if (poll) {
             lock.unlock();
             const int answer = poll();
@@ -98,14 +109,12 @@ int CEncoderPool::Push(int id, const void* data, size_t bytes, const std::functi
 
 void CEncoderPool::EndInput(int id, const TrackReport& report)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (Job* j = Find(id)) {
-            j->InputEnded = true;
-            j->Report = report;
-        }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (Job* j = Find(id)) {
+        j->InputEnded = true;
+        j->Report = report;
+        j->Ready.notify_one();
     }
-    m_Changed.notify_all();
 }
 
 void CEncoderPool::Cancel(int id)
@@ -123,8 +132,9 @@ void CEncoderPool::Cancel(int id)
             j->Encoder->Abandon();
             Complete(*j, kRecordCancel);
         }
+        j->Ready.notify_one();
     }
-    m_Changed.notify_all();
+    m_Space.notify_all();   // a Push of the job waiting for room
 }
 
 void CEncoderPool::CancelAll()
@@ -149,14 +159,17 @@ void CEncoderPool::Complete(Job& job, int status)
         job.Report.Path = job.Encoder->Path();
     if (status != 1 && !job.Failed)
         job.Failed = status;
+    m_Space.notify_all();
+    m_Finished.notify_all();
 }
 
 void CEncoderPool::Work()
 {
+    LowerToEncoderPriority();
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
         Job* job = nullptr;
-        m_Changed.wait(lock, [&] {
+        m_JobAdded.wait(lock, [&] {
             if (m_Stopping)
                 return true;
             for (Job& j : m_Jobs)
@@ -170,7 +183,7 @@ void CEncoderPool::Work()
             return;
         job->Taken = true;
         for (;;) {
-            m_Changed.wait(lock, [&] {
+            job->Ready.wait(lock, [&] {
                 return job->Cancelled || !job->Blocks.empty() || !job->Spooled.empty() || job->InputEnded;
             });
             if (job->Cancelled) {
@@ -181,22 +194,41 @@ void CEncoderPool::Work()
                 Complete(*job, kRecordCancel);
                 break;
             }
-            std::vector<uint8_t> block;
-            const bool inMemory = !job->Blocks.empty();
-            if (inMemory || !job->Spooled.empty()) {
+            if (!job->Blocks.empty()) {
+                // Several blocks for each turn of the lock; a Cancel is seen between turns.
+                std::vector<std::vector<uint8_t>> blocks;
+                uint64_t bytes = 0;
+                while (!job->Blocks.empty() && blocks.size() < kBlocksPerTurn) {
+                    bytes += job->Blocks.front().size();
+                    blocks.push_back(std::move(job->Blocks.front()));
+                    job->Blocks.pop_front();
+                }
+                int r = job->Failed ? job->Failed : 1;
+                lock.unlock();
+                for (const std::vector<uint8_t>& b : blocks)
+                    if (r == 1)
+                        r = job->Encoder->Encode(b.data(), b.size());
+                lock.lock();
+                m_Waiting -= bytes;
+                job->Encoded += bytes;
+                if (r != 1)
+                    job->Failed = r;
+                m_Space.notify_all();
+                continue;
+            }
+            if (!job->Spooled.empty()) {
+                std::vector<uint8_t> block;
                 if (!NextBlock(*job, block, lock)) {
                     job->Failed = kRecordError;
                     continue;
                 }
+                const int failed = job->Failed;
                 lock.unlock();
-                const int r = job->Failed ? job->Failed : job->Encoder->Encode(block.data(), block.size());
+                const int r = failed ? failed : job->Encoder->Encode(block.data(), block.size());
                 lock.lock();
-                if (inMemory)
-                    m_Waiting -= block.size();
                 job->Encoded += block.size();
                 if (r != 1)
                     job->Failed = r;
-                m_Changed.notify_all();
                 continue;
             }
             // Every block is encoded and no more will come.
@@ -209,7 +241,6 @@ void CEncoderPool::Work()
             Complete(*job, status);
             break;
         }
-        m_Changed.notify_all();
     }
 }
 
@@ -306,7 +337,7 @@ bool CEncoderPool::Wait(int ms)
     const auto allDone = [&] {
         return std::all_of(m_Jobs.begin(), m_Jobs.end(), [](const Job& j) { return j.Done; });
     };
-    m_Changed.wait_for(lock, std::chrono::milliseconds(ms), allDone);
+    m_Finished.wait_for(lock, std::chrono::milliseconds(ms), allDone);
     return allDone();
 }
 

@@ -26,6 +26,10 @@ constexpr size_t kDefaultEncodeBound = 96u << 20;   // bytes of audio waiting
 
 // One worker per core for stored 0 (or less), else the stored count (at most 64).
 int EncoderWorkers(int stored);
+// Lowers the calling thread's priority to that of an encoder: where the
+// processor is short, the reading thread goes first, so that the drive is
+// never kept waiting by the encoders it feeds.
+void LowerToEncoderPriority();
 
 class CEncoderPool {
 public:
@@ -74,6 +78,7 @@ public:
 private:
     struct Job {
         int Id = 0;
+        std::condition_variable Ready;   // its worker's: a block, the end or a Cancel
         std::unique_ptr<CEncodeJob> Encoder;
         std::deque<std::vector<uint8_t>> Blocks;
         bool InputEnded = false;
@@ -100,8 +105,12 @@ private:
     const size_t m_Bound;
     const bool m_Spill;
     uint64_t m_Spilled = 0;
+    static constexpr size_t kBlocksPerTurn = 16;
     mutable std::mutex m_Mutex;
-    std::condition_variable m_Changed;
+    // Each waits for one thing, so that a block wakes one worker, not all.
+    std::condition_variable m_JobAdded;   // idle workers
+    std::condition_variable m_Space;      // a Push waiting for room
+    std::condition_variable m_Finished;   // Wait
     std::list<Job> m_Jobs;
     uint64_t m_Waiting = 0;
     int m_NextId = 1;

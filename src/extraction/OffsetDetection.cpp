@@ -17,20 +17,31 @@ constexpr int kSamplesPerBlock = 588;
 constexpr int kBytesPerSample = 4;
 constexpr int kMaxTracks = 3;
 constexpr int kBlocksPerRead = 25;
+constexpr int kFirstTrackSkipSamples = 5 * kSamplesPerBlock - 1;   // the samples AccurateRip leaves out
+constexpr int kLastTrackSkipSamples = 5 * kSamplesPerBlock;
 
 uint32_t Sample(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
+enum class TrackCheck { Match, Differs, NotTold };
+
 // The whole track's checksums as read at the offset, against the database.
-bool TrackCrcMatches(const OffsetTrackAudio& t, int offset, const std::vector<lookup::AccurateRipRecord>& records)
+TrackCheck CheckTrackCrc(const OffsetTrackAudio& t, int offset, const std::vector<lookup::AccurateRipRecord>& records)
 {
     // the true sample p was read at p - offset
-    const size_t from = size_t(kOffsetMarginBlocks * kSamplesPerBlock - offset) * kBytesPerSample;
-    const size_t bytes = size_t(t.Blocks) * kSectorBytes;
-    if (from + bytes > t.Audio.size())
-        return false;
+    const int64_t from = int64_t(kOffsetMarginBlocks * kSamplesPerBlock - offset) * kBytesPerSample;
+    const int64_t bytes = int64_t(t.Blocks) * kSectorBytes;
+    // the samples the checksum counts must be ones the drive gave
+    const int64_t counted = from + (t.First ? kFirstTrackSkipSamples * kBytesPerSample : 0);
+    const int64_t countedEnd = from + bytes - (t.Last ? kLastTrackSkipSamples * kBytesPerSample : 0);
+    const int64_t readFrom = int64_t(t.ReadFrom);
+    const int64_t readTo = t.ReadTo ? int64_t(t.ReadTo) : int64_t(t.Audio.size());
+    if (from < 0 || from + bytes > int64_t(t.Audio.size()) || counted < readFrom || countedEnd > readTo)
+        return TrackCheck::NotTold;
     CRipChecksums sums(t.Blocks, t.First, t.Last);
-    sums.Add(t.Audio.data() + from, bytes);
-    return lookup::MatchAccurateRip(records, t.AudioIndex, sums.AccurateRipV1(), sums.AccurateRipV2()).Accurate;
+    sums.Add(t.Audio.data() + from, size_t(bytes));
+    return lookup::MatchAccurateRip(records, t.AudioIndex, sums.AccurateRipV1(), sums.AccurateRipV2()).Accurate
+               ? TrackCheck::Match
+               : TrackCheck::Differs;
 }
 
 } // namespace
@@ -73,9 +84,14 @@ std::vector<OffsetMatch> FindOffsets(const std::vector<OffsetTrackAudio>& tracks
     std::vector<OffsetMatch> matches;
     for (auto& [offset, m] : found) {
         m.TracksChecked = static_cast<int>(tracks.size());
-        m.TrackCrcsMatch = true;
-        for (const OffsetTrackAudio& t : tracks)
-            m.TrackCrcsMatch = m.TrackCrcsMatch && TrackCrcMatches(t, offset, records);
+        int told = 0;
+        bool differs = false;
+        for (const OffsetTrackAudio& t : tracks) {
+            const TrackCheck c = CheckTrackCrc(t, offset, records);
+            told += c != TrackCheck::NotTold ? 1 : 0;
+            differs = differs || c == TrackCheck::Differs;
+        }
+        m.TrackCrcsMatch = told > 0 && !differs;
         matches.push_back(m);
     }
     std::sort(matches.begin(), matches.end(), [](const OffsetMatch& a, const OffsetMatch& b) {
@@ -113,9 +129,13 @@ int FindDriveOffset(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& t
         const int64_t first = int64_t(start) - kOffsetMarginBlocks;
         const uint32_t total = t.Blocks + 2 * kOffsetMarginBlocks;
         t.Audio.assign(size_t(total) * kSectorBytes, 0);
+        // before the disc or past its end the drive has nothing: zeros
+        const uint32_t before = first < 0 ? uint32_t(-first) : 0;
+        const uint32_t past = first + total > int64_t(leadOut) ? uint32_t(first + total - int64_t(leadOut)) : 0;
+        t.ReadFrom = size_t(before) * kSectorBytes;
+        t.ReadTo = size_t(total - past) * kSectorBytes;
         for (uint32_t b = 0; b < total;) {
             const int64_t lba = first + b;
-            // before the disc or past its end the drive has nothing: zeros
             if (lba < 0 || lba >= int64_t(leadOut)) {
                 ++b;
                 continue;

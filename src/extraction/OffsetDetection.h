@@ -33,6 +33,9 @@ struct OffsetTrackAudio {
     uint32_t Blocks = 0;     // the track's length
     bool First = false, Last = false;
     std::vector<uint8_t> Audio;   // (Blocks + 2 * margin) * 2352 bytes
+    // The bytes of Audio the drive gave (the rest lies before the disc or
+    // past its end); 0, 0: all of them.
+    size_t ReadFrom = 0, ReadTo = 0;
 };
 
 struct OffsetMatch {
@@ -40,7 +43,10 @@ struct OffsetMatch {
     int Confidence = 0;      // the most rips that agree on one of the tracks
     int Tracks = 0;          // tracks whose frame 450 matches
     int TracksChecked = 0;
-    bool TrackCrcsMatch = false;   // every matching track's whole checksum agrees too
+    // the whole checksum of every track that could be told agrees too (a
+    // track whose checksummed samples lie partly outside what the drive
+    // could read at that offset is not told)
+    bool TrackCrcsMatch = false;
 };
 
 // The offsets whose frame 450 matches on at least one track, best first

@@ -40,11 +40,14 @@ QStringList TrackReadLines(const TrackReport& r)
     QStringList l;
     l << QStringLiteral("Read method: %1%2").arg(QString::fromLatin1(ReadMethodTitle(s.Method)),
                                                   s.C2 ? QStringLiteral(" (C2 error pointers used)") : QString());
+    if (s.C2Refused)
+        l << QStringLiteral("C2 error pointers: claimed by the drive, but refused by READ CD; every range read twice");
     if (s.C2Wrong)
         l << QStringLiteral("C2 error pointers: they missed damage at %1; every range read twice from there")
                  .arg(FramesToMsfText(s.C2Missed - r.FirstLba));
-    l << QStringLiteral("Reads: %1 per sector (%2 blocks read for %3), %4 sectors re-read, at most %5 reads of one sector")
-             .arg(s.ReadsPerSector(), 0, 'f', 2).arg(s.BlockReads).arg(s.Blocks).arg(s.RereadSectors).arg(s.MostReads);
+    l << QStringLiteral("Reads: %1 per sector (%2 blocks read for %3), %4 sectors re-read, at most %5 read%6 of one sector")
+             .arg(s.ReadsPerSector(), 0, 'f', 2).arg(s.BlockReads).arg(s.Blocks).arg(s.RereadSectors).arg(s.MostReads)
+             .arg(s.MostReads == 1 ? "" : "s");
     if (s.HasTestCrc)
         l << QStringLiteral("Test CRC: %1").arg(Crc(s.TestCrc))
           << QStringLiteral("Copy CRC: %1%2").arg(Crc(s.CopyCrc),

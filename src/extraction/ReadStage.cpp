@@ -73,6 +73,7 @@ void CReadStage::BeginRange(uint32_t first, uint32_t blocks)
 
 const ReadStats& CReadStage::Stats() const
 {
+    m_Stats.C2Refused = m_Reader.C2Refused();
     m_Stats.SilencedSamples = m_Reader.SilencedSamples();
     if (m_Stats.HasTestCrc) {
         m_Stats.TestCrc = m_TestSum.Crc32();
@@ -171,12 +172,17 @@ int CReadStage::TestPass()
 
 int CReadStage::FillWindow(uint32_t first)
 {
+    m_WinFirst = m_WinEnd = first;   // nothing proven until the window is whole
     const uint32_t n = std::min(m_WindowBlocks, m_RangeEnd - first);
     m_Window.resize(size_t(n) * kBlockSize);
     m_Bad.assign(size_t(n) * kSamples, 0);
     const bool c2 = m_Reader.C2();
     if (const int status = ReadPass(first, n, m_Window.data(), c2 ? m_Bad.data() : nullptr); status != 1)
         return status;
+    if (c2 && !m_Reader.C2()) {   // the drive refused its pointers: without them
+        m_Stats.C2 = false;
+        return FillWindow(first);
+    }
     if (m_Options.Method == ReadMethod::TestAndCopy) {
         const uint32_t index = (first - m_RangeFirst) / m_WindowBlocks;
         CRipChecksums window;

@@ -44,6 +44,7 @@ struct SuspiciousSector {
 struct ReadStats {
     ReadMethod Method = ReadMethod::Burst;
     bool C2 = false;                    // the drive's error pointers were used
+    bool C2Refused = false;             // claimed, but READ CD refused them
     bool C2Wrong = false;               // they missed damage: read twice from C2Missed on
     uint32_t C2Missed = 0;
     uint32_t Blocks = 0;                // the range

@@ -18,6 +18,12 @@ void CRecordEncoders::TrackRead(int job, int result, const TrackReport& report)
         m_Reports[report.Track] = report;   // a job stopped while reading is cancelled already
 }
 
+void CRecordEncoders::CancelAll()
+{
+    m_AllCancelled = true;
+    m_Pool.CancelAll();
+}
+
 void CRecordEncoders::Collect()
 {
     for (CEncoderPool::Result& r : m_Pool.TakeFinished()) {
@@ -37,7 +43,7 @@ void CRecordEncoders::Collect()
                 m_Album->Add(r.Job->Path(), r.Job->TakeMeter());
             continue;
         }
-        const char* line = RecordStatusLine(r.Status);
+        const char* line = RecordStatusLine(r.Status == kRecordCancel && m_AllCancelled ? kRecordCancelAll : r.Status);
         platform::TraceTo(m_Trace, "Track#%02i: %s, %s removed", track, line ? line : "Record stopped", path.constData());
         if (!r.Job->ErrorText().isEmpty())
             platform::TraceTo(m_Trace, "Track#%02i: %s", track, r.Job->ErrorText().toUtf8().constData());
@@ -47,7 +53,7 @@ void CRecordEncoders::Collect()
 void CRecordEncoders::Finish(QWidget* parent, bool cancelAll)
 {
     if (cancelAll)
-        m_Pool.CancelAll();
+        CancelAll();
     Collect();
     if (!m_Pool.Wait(0)) {
         CEncodingProgressDlg dlg;
@@ -60,7 +66,7 @@ void CRecordEncoders::Finish(QWidget* parent, bool cancelAll)
                 dlg.Show(oldest->second.Track, m_Pool.GetStatus());
                 const int cancel = dlg.PollCancel();
                 if (cancel == kRecordCancelAll)
-                    m_Pool.CancelAll();
+                    CancelAll();
                 else if (cancel == kRecordCancel)
                     m_Pool.Cancel(oldest->first);
             }

@@ -30,6 +30,8 @@ public:
     void TrackRead(int job, int result, const TrackReport& report);
     // Takes the encodings that have ended.
     void Collect();
+    // Cancel All: stops every encoding (each is traced as stopped by Cancel All).
+    void CancelAll();
     // Waits for every encoding, the encoding dialog over parent while it
     // lasts; cancelAll stops them all first (Cancel All while reading).
     void Finish(QWidget* parent, bool cancelAll);
@@ -40,6 +42,7 @@ private:
     CEncoderPool m_Pool;
     platform::ITraceSink* m_Trace;
     CAlbumGain* m_Album;
+    bool m_AllCancelled = false;
     std::map<int, TrackReport> m_Pending;   // by job: the reading's report
     std::map<int, TrackReport> m_Reports;   // by track
 };

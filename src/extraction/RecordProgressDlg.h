@@ -3,7 +3,6 @@
 // is recorded. It shows range, target, position, elapsed time, amount,
 // speed and percentage, the retry messages, and offers Cancel and Cancel
 // All. It disables its owner (the main window) while it exists.
-#include "extraction/EncoderPool.h"
 #include "extraction/RecordProgress.h"
 #include "output/ProgressDialog.h"
 #include "scsi/Msf.h"
@@ -11,6 +10,9 @@
 #include <ctime>
 
 class QProgressBar;
+namespace extraction {
+class CEncoderPool;
+}
 
 class CRecordProgressDlg : public output::CProgressDialog, public extraction::IRecordProgress {
 public:

@@ -139,6 +139,10 @@ KALVO_WIDE_CLMUL uint32_t CrcFoldedWide(uint32_t crc, const uint8_t* data, size_
         x = Fold(x, fold1, Load128(data));
     alignas(16) uint8_t rest[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    // The compiler leaves the upper halves of the registers in use before
+    // the tail call below; legacy SSE code after it (the MP3 encoder's) would
+    // run at half speed.
+    _mm256_zeroupper();
     return CrcBytes(CrcBytes(0, rest, sizeof rest), data, bytes);
 }
 

@@ -3,20 +3,25 @@
 
 #include "extraction/ReadLog.h"
 
+#include "extraction/FileHash.h"
 #include "extraction/RipChecksums.h"
+#include "extraction/RipVerify.h"
 #include "lookup/AccurateRipLookup.h"
 #include "lookup/DiscIds.h"
 #include "naming/FileNames.h"
 #include "output/Id3Tags.h"
 #include "output/SilenceTrimmer.h"
-#include "platform/AtomicFile.h"
+#include "platform/OutputFile.h"
 #include "scsi/Msf.h"
 #include "scsi/ReadModes.h"
 #include "settings/SettingsTable.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 
 namespace extraction {
 
@@ -24,8 +29,16 @@ const char* const kRipAllClean = "Every track was read without an error.";
 const char* const kRipMayBeInexact =
     "Some reads failed and were cleared by a retry: the rip may be inexact (check the tracks above).";
 const char* const kRipIncomplete = "Not every track was recorded: the rip is incomplete.";
+const char* const kLogShaPrefix = "Log SHA-256: ";
+
+QByteArray LogSha256(const QByteArray& text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+}
 
 namespace {
+
+constexpr int kMaxLogNumber = 999;   // "<title> (999).log" at most
 
 QString CueTime(uint32_t blocks) { return MsfText(blocks, ':'); }
 
@@ -168,12 +181,16 @@ std::unique_ptr<CRipLog> CRipLog::Begin(AspiDevice& device, const CdRomDevice& d
     ReadDiscExtras(device, dev, disc);
     auto log = std::make_unique<CRipLog>();
     log->BeginDisc(folder, defaultName, disc);
-    for (const QString& target : {log->LogPath(), log->CuePath()})
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+    // An earlier rip's log and cue sheet are kept: this one takes the next free name.
+    const QString name = log->m_Name;
+    for (int n = 2; log->NameTaken(); ++n) {
+        if (n > kMaxLogNumber) {
             if (existing)
-                *existing = target;
+                *existing = log->LogPath();
             return nullptr;
         }
+        log->m_Name = QStringLiteral("%1 (%2)").arg(name).arg(n);
+    }
     log->StartLookups();
     return log;
 }
@@ -182,6 +199,7 @@ void CRipLog::BeginDisc(const QString& folder, const QString& defaultName, const
 {
     m_Folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     m_Name = naming::BuildDiscName(disc.Toc.Title, defaultName);
+    m_BaseName = m_Name;
     m_Disc = disc;
     m_Tracks.clear();
 }
@@ -195,11 +213,46 @@ void CRipLog::StartLookups()
 
 void CRipLog::TrackDone(const TrackReport& report) { m_Tracks.push_back(report); }
 
+bool CRipLog::ContinueEarlier()
+{
+    const QString logPath = m_Folder + m_BaseName + QStringLiteral(".log");
+    RipLogContents earlier;
+    QFile file(logPath);
+    if (ReadRipLog(logPath, earlier, nullptr) != 0 || !earlier.HasOwnHash || !earlier.OwnHashMatches ||
+        !file.open(QIODevice::ReadOnly))
+        return false;
+    const bool incomplete = file.readAll().contains(QByteArray("\n") + kRipIncomplete + "\n");
+    if (!incomplete || earlier.AccurateRipId != QString::fromStdString(AccurateRipDiscName(DiscIds(m_Disc.Toc))))
+        return false;
+    for (const QString& target : {logPath, m_Folder + m_BaseName + QStringLiteral(".cue")}) {
+        const int there = platform::CheckOutputName(QFile::encodeName(target).toStdString());
+        if (there != 0 && there != EEXIST)
+            return false;   // never a link or a special file
+    }
+    m_Name = m_BaseName;
+    m_ReplaceOwn = true;
+    return true;
+}
+
+bool CRipLog::BesideAnEarlierLog() const
+{
+    return m_Name != m_BaseName &&
+           platform::CheckOutputName(QFile::encodeName(m_Folder + m_BaseName + QStringLiteral(".log")).toStdString()) != 0;
+}
+
+bool CRipLog::NameTaken() const
+{
+    for (const QString& target : {LogPath(), CuePath()})
+        if (platform::CheckOutputName(QFile::encodeName(target).toStdString()) != 0)
+            return true;
+    return false;
+}
+
 QString CRipLog::Verdict() const
 {
     bool failures = false;
     for (const TrackReport& t : m_Tracks) {
-        if (!t.Finished)
+        if (!t.Finished || t.ConversionFailed)
             return QString::fromLatin1(kRipIncomplete);
         failures = failures || !t.ReadClean() || !t.Read.Suspicious.empty();
     }
@@ -285,9 +338,16 @@ QString CRipLog::LogText() const
                                           : QStringLiteral("the checksums could not be told"));
         for (const QString& line : TrackReadLines(t))
             l << QStringLiteral("  ") + line;
+        if (t.ConversionFailed)
+            l << QStringLiteral("  MP3: not made (the conversion did not finish)");
+        if (t.HasFileHash)
+            l << QStringLiteral("  SHA-256: %1 (%2 bytes)").arg(QString::fromLatin1(t.FileSha256)).arg(t.FileSize);
     }
     l << QString() << Verdict();
-    return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    // The log's own checksum, of every byte above its line: an edit shows.
+    const QByteArray text = (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return QString::fromUtf8(text) + QStringLiteral("%1%2\n").arg(QLatin1String(kLogShaPrefix),
+                                                                    QString::fromLatin1(LogSha256(text)));
 }
 
 QString CRipLog::CueText() const
@@ -399,12 +459,40 @@ int CRipLog::EndDisc(QString* error)
         QString path;
         QString text;
     };
-    const Output outputs[] = {{LogPath(), LogText()}, {CuePath(), CueText()}};
+    // The files as they lie now (tags such as the album's gain go in after the tracks).
+    for (TrackReport& t : m_Tracks)
+        if (t.Finished) {
+            FileHash hash;
+            t.HasFileHash = HashFile(t.Path, hash) == HashResult::Ok;
+            t.FileSha256 = hash.Sha256;
+            t.FileSize = hash.Size;
+        }
+    // A run killed between the two files left this very cue sheet without
+    // its log: the two take the disc's own name after all.
+    const QString baseCue = m_Folder + m_BaseName + QStringLiteral(".cue");
+    if (m_Name != m_BaseName && !BesideAnEarlierLog()) {
+        QFile cue(baseCue);
+        if (platform::CheckOutputName(QFile::encodeName(baseCue).toStdString()) == EEXIST && cue.open(QIODevice::ReadOnly) &&
+            cue.readAll() == CueText().toUtf8()) {
+            m_Name = m_BaseName;
+            m_ReplaceOwn = true;
+        }
+    }
+    // The log goes last: once it stands, everything it vouches for does.
+    const Output outputs[] = {{CuePath(), CueText()}, {LogPath(), LogText()}};
     for (const Output& o : outputs) {
-        // A link in the folder could lead the file elsewhere: it is not followed.
-        if (QFileInfo(o.path).isSymLink() || !platform::ReplaceFileAtomically(o.path, o.text.toUtf8())) {
+        // Never through a link, never over another file (but this rip's own
+        // log, when it goes on with an interrupted one).
+        const QByteArray bytes = o.text.toUtf8();
+        const int written = platform::WriteNewFile(QFile::encodeName(o.path).toStdString(), bytes.constData(),
+                                                   static_cast<size_t>(bytes.size()), m_ReplaceOwn);
+        if (written != 0) {
             if (error)
-                *error = QStringLiteral("can't write %1").arg(o.path);
+                *error = QStringLiteral("can't write %1: %2")
+                             .arg(o.path, QString::fromStdString(platform::OutputErrorText(written)));
+            // A cue sheet just put there without its log would look like a finished rip's.
+            if (&o != &outputs[0] && !m_ReplaceOwn)
+                QFile::remove(outputs[0].path);
             return -1;
         }
     }

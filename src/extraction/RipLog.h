@@ -64,16 +64,27 @@ lookup::AccurateRipDisc AccurateRipDiscOf(const TOCInfo& toc);
 extern const char* const kRipAllClean;
 extern const char* const kRipMayBeInexact;
 extern const char* const kRipIncomplete;
+// The log's last line: "Log SHA-256: " and the SHA-256 (hex) of the bytes before it.
+extern const char* const kLogShaPrefix;
+QByteArray LogSha256(const QByteArray& text);
 
 class CRipLog {
 public:
     // A log of a recording of several tracks into folder: the disc described
-    // and its extras read from the drive. Null when a file of the log's or
-    // the cue sheet's name is there (an earlier rip's is never replaced);
-    // *existing then names it.
+    // and its extras read from the drive. An earlier rip's log or cue sheet
+    // is never replaced: when either name is taken, the log takes the name
+    // "<title> (2)" and so on. Null only when no such name is free; *existing
+    // then names the last one tried.
     static std::unique_ptr<CRipLog> Begin(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc,
                                           const QString& program, uint8_t saveMode, const QString& folder,
                                           const QString& defaultName, QString* existing);
+    // kalvo-rip going on with an interrupted rip: when the disc's own log
+    // name holds an incomplete log of this disc (unchanged since it was
+    // written), this log takes that name and replaces it, so one log covers
+    // the tracks of both runs. True when it does.
+    bool ContinueEarlier();
+    // An earlier log stands under the disc's own log name (this one took "<title> (2)" or the like).
+    bool BesideAnEarlierLog() const;
     // Asks the AccurateRip database for the disc in the background; its
     // answer goes into the log's lines (EndDisc waits for it, at most the
     // lookup's time-out from now).
@@ -95,12 +106,15 @@ public:
     QString Verdict() const;
 
 private:
+    bool NameTaken() const;   // something stands under the log's or the cue sheet's name
     QStringList DataTrackLines(int index) const;
 
     QString m_Folder;
     QString m_Name;
+    QString m_BaseName;           // the name before any " (2)"
     RipDisc m_Disc;
     std::vector<TrackReport> m_Tracks;
+    bool m_ReplaceOwn = false;   // the files of an interrupted rip of the same disc may be rewritten
     std::shared_ptr<lookup::CAccurateRipLookup> m_AccurateRip;
 };
 

@@ -2,6 +2,14 @@
 // range, written bytes and checksums.
 #include "extraction/RipVerify.h"
 
+#include "extraction/RipLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -29,17 +37,34 @@ int ReadRipLog(const QString& path, RipLogContents& log, QString* error)
             *error = QStringLiteral("%1: %2").arg(path, why);
         return -1;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO or a device would never end (or never open).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
         return fail(QStringLiteral("can't open it"));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a regular file"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return ::close(fd), fail(QStringLiteral("can't open it"));
     if (file.size() > kMaxLogBytes)
         return fail(QStringLiteral("too large for a rip log"));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QByteArray bytes = file.readAll();
+    const qsizetype own = bytes.lastIndexOf(QByteArray("\n") + kLogShaPrefix);
+    if (own >= 0) {
+        log.HasOwnHash = true;
+        const QByteArray stated = bytes.mid(own + 1 + qsizetype(std::strlen(kLogShaPrefix))).trimmed();
+        log.OwnHashMatches = stated == LogSha256(bytes.left(own + 1));
+    }
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     if (lines.isEmpty() || !lines[0].endsWith(QLatin1String(" rip log")))
         return fail(QStringLiteral("not a rip log"));
 
     static const QRegularExpression trackLine(QStringLiteral("^Track (\\d{2})$"));
     static const QRegularExpression rangeLine(QStringLiteral("^  Range: (\\d+) to (\\d+) \\((\\d+) blocks\\)$"));
+    static const QRegularExpression shaLine(QStringLiteral("^  SHA-256: ([0-9a-f]{64}) \\((\\d+) bytes\\)$"));
     static const QRegularExpression writtenLine(QStringLiteral("^  Written: bytes (\\d+) to (\\d+) of (\\d+)"));
     LoggedTrack* t = nullptr;
     int number = 0;
@@ -76,6 +101,10 @@ int ReadRipLog(const QString& path, RipLogContents& log, QString* error)
             t->WrittenTo = w.captured(2).toULongLong();
             if (t->WrittenFrom > t->WrittenTo || t->WrittenTo > uint64_t(t->Blocks) * 2352)
                 return fail(where + QStringLiteral(": the written bytes lie outside the range"));
+        } else if (const auto h = shaLine.match(line); h.hasMatch()) {
+            t->HasFileHash = true;
+            t->FileSha256 = h.captured(1).toLatin1();
+            t->FileSize = h.captured(2).toULongLong();
         } else if (line.startsWith(QLatin1String("  File CRC-32: "))) {
             t->CrcOfRange = true;   // the CRC-32 line is that of the whole range read
         } else if (line.startsWith(QLatin1String("  CRC-32: "))) {

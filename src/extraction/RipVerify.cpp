@@ -2,6 +2,7 @@
 #include "extraction/RipVerify.h"
 #include "extraction/VerifyProgress.h"
 
+#include "extraction/FileHash.h"
 #include "extraction/AudioReader.h"
 #include "extraction/ReadOffset.h"
 #include "extraction/RipChecksums.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -118,20 +120,56 @@ bool FindDifference(CAudioReader& reader, const LoggedTrack& t, const QString& f
     return true;
 }
 
+// How the file of a track differs from what the log says of it; empty when
+// it is the file the log describes (or the log tells nothing of it).
+QString FileProblem(const QString& folder, const LoggedTrack& t, const std::vector<LoggedTrack>& all)
+{
+    if (!t.HasFileHash)
+        return QString();
+    FileHash hash;
+    switch (HashFile(folder + t.File, hash)) {
+    case HashResult::Missing:
+        return QStringLiteral("%1 is missing").arg(t.File);
+    case HashResult::NotRegular:
+        return QStringLiteral("%1 is not a regular file").arg(t.File);
+    case HashResult::Unreadable:
+        return QStringLiteral("%1 can't be read").arg(t.File);
+    case HashResult::Ok:
+        break;
+    }
+    if (hash.Sha256 == t.FileSha256 && hash.Size == t.FileSize)
+        return QString();
+    for (const LoggedTrack& other : all)
+        if (other.Track != t.Track && other.HasFileHash && other.FileSha256 == hash.Sha256)
+            return QStringLiteral("%1 holds the file of track %2 (%3): files swapped")
+                .arg(t.File).arg(other.Track, 2, 10, QLatin1Char('0')).arg(other.File);
+    if (hash.Size < t.FileSize)
+        return QStringLiteral("%1 is cut short: %2 of %3 bytes").arg(t.File).arg(hash.Size).arg(t.FileSize);
+    if (hash.Size > t.FileSize)
+        return QStringLiteral("%1 is longer than the log says: %2 of %3 bytes").arg(t.File).arg(hash.Size).arg(t.FileSize);
+    return QStringLiteral("%1 was changed after the rip: its SHA-256 differs from the log's").arg(t.File);
+}
+
 } // namespace
 
 QString VerdictLine(const TrackVerdict& v)
 {
-    QString line = QString::asprintf("Track %02i: %s", v.Track, v.Same ? "same" : "differs");
+    QString line = v.Track == 0 ? QStringLiteral("Log: %1").arg(v.Same ? "same" : "differs")
+                                : QString::asprintf("Track %02i: %s", v.Track, v.Same ? "same" : "differs");
+    QStringList why;
     if (v.HasRange)
-        line += QStringLiteral(" (blocks %1 to %2)").arg(v.FirstBad).arg(v.LastBad);
+        why << QStringLiteral("blocks %1 to %2").arg(v.FirstBad).arg(v.LastBad);
     else if (!v.Note.isEmpty())
-        line += QStringLiteral(" (%1)").arg(v.Note);
+        why << v.Note;
+    if (!v.FileProblem.isEmpty())
+        why << v.FileProblem;
+    if (!why.isEmpty())
+        line += QStringLiteral(" (%1)").arg(why.join(QStringLiteral("; ")));
     return line;
 }
 
 int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const QString& logPath,
-              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress)
+              std::vector<TrackVerdict>& verdicts, QString* error, IVerifyProgress* progress, const int* readOffset)
 {
     verdicts.clear();
     RipLogContents log;
@@ -150,10 +188,19 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     // asked while the tracks are read
     lookup::CAccurateRipLookup database({ids.AudioTracks, ids.AccurateRipId1, ids.AccurateRipId2, ids.FreedbId});
     const QString folder = QFileInfo(logPath).absolutePath() + QLatin1Char('/');
+    bool anyFileHash = false;
+    for (const LoggedTrack& t : log.Tracks)
+        anyFileHash = anyFileHash || t.HasFileHash;
+    if (log.HasOwnHash ? !log.OwnHashMatches : anyFileHash) {
+        TrackVerdict v;   // the log itself
+        v.Note = log.HasOwnHash ? QStringLiteral("its text was changed after it was written: its SHA-256 does not match")
+                                : QStringLiteral("its own SHA-256 is missing: it was changed after it was written");
+        verdicts.push_back(v);
+    }
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
 
-    CAudioReader reader(device, dev, DriveReadOffset(dev), LeadOutLba(toc));
+    CAudioReader reader(device, dev, readOffset ? *readOffset : DriveReadOffset(dev), LeadOutLba(toc));
     device.SetAudioReadMode(dev, true);
     for (const LoggedTrack& t : log.Tracks) {
         TrackVerdict v;
@@ -199,6 +246,9 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
         if (verdicts.empty() && v.Database.isEmpty() && database.DiscLine() != QString() &&
             database.GetState() != lookup::CAccurateRipLookup::State::Off)
             v.Database = database.DiscLine();
+        v.FileProblem = FileProblem(folder, t, log.Tracks);
+        if (!v.FileProblem.isEmpty())
+            v.Same = false;
         verdicts.push_back(v);
     }
     device.SetAudioReadMode(dev, false);

@@ -1,6 +1,7 @@
 #include "extraction/TrackExtractor.h"
 
 #include "extraction/AlbumGain.h"
+#include "extraction/FileHash.h"
 #include "extraction/AudioConsumer.h"
 #include "extraction/EncodeJob.h"
 #include "extraction/EncoderPool.h"
@@ -8,6 +9,7 @@
 #include "extraction/ReadLog.h"
 #include "extraction/WrittenChecksums.h"
 
+#include "output/FileIo.h"
 #include "output/Mp3Encoder.h"
 #include "output/Mp3Progress.h"
 #include "output/WaveFile.h"
@@ -171,8 +173,11 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     m_PoolJob = 0;
     std::unique_ptr<CEncodeJob> job;
+    writer.SetReplace(m_ReplaceFiles);
     if (encoded) {
-        job = std::make_unique<CEncodeJob>(EncodeSettings::FromProfile(saveMode, bitrate, tags), track);
+        EncodeSettings encoding = EncodeSettings::FromProfile(saveMode, bitrate, tags);
+        encoding.MayReplace = m_ReplaceFiles;
+        job = std::make_unique<CEncodeJob>(encoding, track);
         const int opened = job->Open(path, endPosition - position, static_cast<uint32_t>(sectorsPerRead * kSectorBytes));
         if (opened != 0) {
             platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't initialize %s: %s", track,
@@ -181,6 +186,7 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
             return opened;
         }
     } else if (writer.Open(path, endPosition - position) != 0) {
+        m_Report.DiskFull = output::IsDiskFull(writer.LastWriteError());
         platform::TraceTo(m_Trace, "Skipping record track# %02i, because can't create WAV-file", track);
         m_Device.SetAudioReadMode(m_Dev, false);
         return kRecordCreateWavFailed;
@@ -290,21 +296,26 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
             status = 1;
     } else if (encoded) {
         if (status < 0) {
+            if (status != kRecordCancel && status != kRecordCancelAll)
+                m_Report.Error = job->ErrorText();
             job->Abandon();
         } else {
             status = job->Finish();
+            if (status < 0)
+                m_Report.Error = job->ErrorText();
             if (!job->TagProblem().isEmpty())
                 platform::TraceTo(m_Trace, "%s", job->TagProblem().toUtf8().constData());
             if (status == 1 && m_Album)
                 m_Album->Add(job->Path(), job->TakeMeter());
         }
-    } else {
-        // A file that could not be finished is not a recording: it goes too.
-        if (writer.Finish() != 0 && status >= 0)
-            status = kRecordError;
-        if (status < 0)
-            CWaveFile::Delete(path);
+    } else if (status < 0) {
+        // A file that could not be finished is not a recording: it never
+        // gets its name (and whatever stands under that name stays).
+        writer.Abandon();
+    } else if (writer.Finish(true) != 0) {
+        status = kRecordError;
     }
+    m_Report.DiskFull = output::IsDiskFull(encoded && job ? job->WriteError() : writer.LastWriteError());
 
     if (status == 0 || status == 1) {
         m_Report.Finished = true;
@@ -356,12 +367,33 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     if (saveMode == SaveWavThenMp3 || saveMode == SaveWavThenMp3DeleteWav)
         ConvertToMp3(path, track, saveMode, bitrate, encoder, tags);
+    HashFinishedFile();
     return readErrorCount;
+}
+
+void CTrackExtractor::ConvertKept(const TrackReport& report, uint8_t saveMode, uint16_t bitrate,
+                                  const output::Mp3Tags& tags)
+{
+    m_Report = report;
+    CMp3Encoder encoder;
+    encoder.SetMayReplace(m_ReplaceFiles);
+    ConvertToMp3(report.Path, report.Track, saveMode, bitrate, encoder, tags);
+    HashFinishedFile();
+}
+
+void CTrackExtractor::HashFinishedFile()
+{
+    // The log vouches for the file as it lies there.
+    FileHash hash;
+    m_Report.HasFileHash = HashFile(m_Report.Path, hash) == HashResult::Ok;
+    m_Report.FileSha256 = hash.Sha256;
+    m_Report.FileSize = hash.Size;
 }
 
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,
                                    CMp3Encoder& encoder, const output::Mp3Tags& tags)
 {
+    m_Report.ConversionFailed = true;
     if (!encoder.LoadEncoder(true))
         return;
     platform::TraceTo(m_Trace, "Track#%02i: convert WAV -> MP3", track);
@@ -369,6 +401,7 @@ void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t s
     encoder.SetId3Tags(tags);
     const int status = encoder.ConvertFile(path, QString(), bitrate);
     m_Windows.EndConversion(encoder);
+    m_Report.ConversionFailed = status != 0;
     QString line = status == 0
         ? QString::asprintf("WAV to MP3-transformation successfully in %1.0f s", encoder.Elapsed())
         : QString::asprintf("WAV to MP3-transformation stopped because an error occured: %s",

@@ -105,6 +105,12 @@ struct TrackReport {
     uint64_t LeadingTrimmed = 0;  // silence left out at the start and the end
     uint64_t TrailingTrimmed = 0;
     ReadStats Read;               // how the read-method stage proved the audio
+    QString Error;                // why the file could not be written, when the encoder told
+    bool DiskFull = false;        // it failed for want of space (or the file-size limit)
+    bool ConversionFailed = false; // the WAV then MP3 modes: the MP3 was not made
+    bool HasFileHash = false;     // the SHA-256 and size of the finished file
+    QByteArray FileSha256;
+    uint64_t FileSize = 0;
 
     bool Trimmed() const { return LeadingTrimmed + TrailingTrimmed > 0; }
     bool ReadClean() const { return Failures.empty(); }
@@ -131,6 +137,14 @@ public:
     // of the table of contents.
     int RecordTrack(const QString& path, const MSF& start, const MSF& end, uint8_t track, uint8_t saveMode,
                     bool waitForDrive, uint16_t bitrate, const output::Mp3Tags& tags = {});
+    // Whether a regular file under a track's name may be replaced (on, as
+    // the window does once the user was asked); off: such a file is kept and
+    // the track fails. A link or a special file is never written through.
+    void SetReplaceFiles(bool replace) { m_ReplaceFiles = replace; }
+    // The WAV then MP3 modes for a WAV file an interrupted run left whole
+    // (report: its report, see KeptTracks.h): the conversion, and in the
+    // delete mode the WAV's removal, as RecordTrack does them.
+    void ConvertKept(const TrackReport& report, uint8_t saveMode, uint16_t bitrate, const output::Mp3Tags& tags);
     // The read method and the drive's offset (the profile's until set).
     void SetReadOptions(const ReadOptions& options) { m_ReadOptions = options; }
     const ReadOptions& GetReadOptions() const { return m_ReadOptions; }
@@ -151,6 +165,7 @@ private:
     void SetTitle(const QString& text);
     void ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate, CMp3Encoder& encoder,
                       const output::Mp3Tags& tags);
+    void HashFinishedFile();
 
     AspiDevice& m_Device;
     CdRomDevice m_Dev;
@@ -161,6 +176,7 @@ private:
     output::IDocumentTitle* m_Title;
     TrackReport m_Report;
     ReadOptions m_ReadOptions;
+    bool m_ReplaceFiles = true;
     CEncoderPool* m_Pool = nullptr;
     CAlbumGain* m_Album = nullptr;
     int m_PoolJob = 0;

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/OutputFile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 
 namespace output {
@@ -62,30 +65,27 @@ ssize_t ReadFully(int fd, void* buf, size_t n)
     return static_cast<ssize_t>(got);
 }
 
-int OpenLockedForWrite(const QString& path, bool readToo, int* error)
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+QString FullDiskText(const QString& path, int error)
+{
+    if (!IsDiskFull(error))
+        return QString();
+    return QStringLiteral(": %1: %2").arg(QFileInfo(path).absolutePath(),
+                                          QString::fromStdString(platform::OutputErrorText(error)));
+}
+
+bool FileHeldElsewhere(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = errno;
-        return -1;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *error = (errno == EWOULDBLOCK) ? kFileInUse : errno;
-        ::close(fd);
-        return -1;
-    }
-    // An empty file is left as it is: cutting it to 0 would tell ext4 it is
-    // being replaced, and closing it would then start writing it all out.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat st {};
-    const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
-    if (!empty && GetFileIo().Truncate(fd, 0) != 0) {
-        *error = errno;
-        ::close(fd);
-        return -1;
-    }
-    *error = 0;
-    return fd;
+    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                      errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 } // namespace output

@@ -35,11 +35,14 @@ int WriteAll(int fd, const void* buf, size_t n, size_t* written = nullptr);
 // Reads up to n bytes, retrying short reads until end of file. Bytes read, or -1.
 ssize_t ReadFully(int fd, void* buf, size_t n);
 
-// Creates or opens path for writing (read-write when readToo) and takes an
-// exclusive advisory lock before truncating, so a file another writer holds
-// is left untouched. Returns the descriptor, or -1 with *error = errno, or
-// kFileInUse when the lock is held elsewhere.
+// For a write that failed because the disk or the file size limit is full:
+// ": <folder>: No space left on device" (the reason in words); else empty.
+QString FullDiskText(const QString& path, int error);
+bool IsDiskFull(int error);   // ENOSPC, EDQUOT or EFBIG
+
+// True when a regular file at path is held under an advisory lock by
+// another program: it is in use and left alone (kFileInUse).
 constexpr int kFileInUse = 32; // the number the program has always shown for a sharing violation
-int OpenLockedForWrite(const QString& path, bool readToo, int* error);
+bool FileHeldElsewhere(const QString& path);
 
 } // namespace output

@@ -1,10 +1,14 @@
 #include "output/FlacEncoder.h"
 
+#include "platform/OutputFile.h"
+
 #include "output/FileIo.h"
 
 #include <FLAC/stream_encoder.h>
 
 #include <QFile>
+#include <cerrno>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -48,16 +52,20 @@ bool CFlacEncoder::Open(const QString& path, int level, uint32_t frames)
     m_path = path;
     m_errorText.clear();
     m_samples = 0;
-    int error = 0;
-    const int fd = OpenLockedForWrite(path, true, &error);
-    if (fd < 0) {
-        m_errorText = QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(path);
+    // Written under a temporary name and renamed into place when finished.
+    const int error = FileHeldElsewhere(path) ? kFileInUse : m_file.Create(QFile::encodeName(path).toStdString(), true);
+    if (error != 0) {
+        m_errorText = error == ELOOP
+            ? QStringLiteral("Can't create file %1: %2").arg(path, QString::fromStdString(platform::OutputErrorText(error)))
+            : QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(path);
         return false;
     }
-    FILE* file = ::fdopen(fd, "w+b");
+    const int fd = ::dup(m_file.Fd());   // the encoder's stream closes its own descriptor
+    FILE* file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
     if (!file) {
-        ::close(fd);
-        QFile::remove(path);
+        if (fd >= 0)
+            ::close(fd);
+        m_file.Discard();
         m_errorText = QStringLiteral("Can't create file %1").arg(path);
         return false;
     }
@@ -81,7 +89,7 @@ bool CFlacEncoder::Open(const QString& path, int level, uint32_t frames)
         FLAC__stream_encoder_delete(m_encoder);
         m_encoder = nullptr;
     }
-    QFile::remove(path);
+    m_file.Discard();
     return false;
 }
 
@@ -118,9 +126,16 @@ bool CFlacEncoder::Close()
         m_errorText = QStringLiteral("Can't finish the FLAC file %1").arg(m_path);
     FLAC__stream_encoder_delete(m_encoder);
     m_encoder = nullptr;
-    if (!ok)
-        QFile::remove(m_path);
-    return ok;
+    if (!ok) {
+        m_file.Discard();
+        return false;
+    }
+    if (const int error = m_file.Commit()) {
+        m_errorText = QStringLiteral("Can't put %1 in its place: %2")
+                          .arg(m_path, QString::fromStdString(platform::OutputErrorText(error)));
+        return false;
+    }
+    return true;
 }
 
 void CFlacEncoder::Abandon()
@@ -135,7 +150,7 @@ void CFlacEncoder::Release(bool remove)
     FLAC__stream_encoder_delete(m_encoder);
     m_encoder = nullptr;
     if (remove)
-        QFile::remove(m_path);
+        m_file.Discard();
 }
 
 } // namespace output

@@ -4,6 +4,8 @@
 // 0-8. A stream that fails or is abandoned leaves no file behind.
 #include <FLAC/stream_encoder.h>
 
+#include "platform/OutputFile.h"
+
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,7 @@ private:
 
     FLAC__StreamEncoder* m_encoder = nullptr;
     QString m_path;
+    platform::COutputFile m_file;   // the file under its temporary name until Close
     QString m_errorText;
     uint64_t m_samples = 0;
     int32_t m_buffer[2 * 4096];

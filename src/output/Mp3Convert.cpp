@@ -174,7 +174,7 @@ int CMp3Encoder::ConvertFile(const QString& wavPath, const QString& mp3Path, uns
             break;
         }
         if (!WriteOutput(m_outputBuffer.get(), outBytes)) {
-            m_errorText = QStringLiteral("Write error");
+            m_errorText = WriteErrorText();
             failed = true;
             break;
         }
@@ -205,7 +205,7 @@ int CMp3Encoder::ConvertFile(const QString& wavPath, const QString& mp3Path, uns
         return -3;
     }
     const QString firstError = m_errorText;
-    const bool finished = FinishStream();
+    const bool finished = FinishStream(!failed);
     if (failed || !finished) {
         if (!firstError.isEmpty())
             m_errorText = firstError;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -95,6 +96,7 @@ bool CMp3Encoder::IsOpenInput(const QString& path) const
 bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
 {
     m_mp3Path = mp3Path.isEmpty() ? Mp3PathFor(inputPath) : mp3Path;
+    m_writeError = 0;
     if (m_progress)
         m_progress->ShowOutput(m_mp3Path);
 
@@ -104,7 +106,8 @@ bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
         return false;
     }
     m_askOverwrite = settings::SafetyRequestMP3Exist.Read() != 0;
-    if (m_askOverwrite && QFileInfo::exists(m_mp3Path)) {
+    bool answeredYes = false;
+    if (m_askOverwrite && platform::CheckOutputName(QFile::encodeName(m_mp3Path).toStdString()) == EEXIST) {
         const int answer = platform::MessageBox(
             QStringLiteral("The file %1 already exist. Do you want to overwrite it?").arg(m_mp3Path),
             QStringLiteral("Overwrite existing file?"), platform::MB_YESNO);
@@ -112,13 +115,21 @@ bool CMp3Encoder::CreateOutput(const QString& inputPath, const QString& mp3Path)
             m_errorText = QStringLiteral("Cant't create MP3-file. The file already exists.");
             return false;
         }
+        answeredYes = true;
     }
-    int error = 0;
-    m_outFd = output::OpenLockedForWrite(m_mp3Path, false, &error);
-    if (m_outFd < 0) {
+    const int error = output::FileHeldElsewhere(m_mp3Path)
+        ? output::kFileInUse
+        : m_file.Create(QFile::encodeName(m_mp3Path).toStdString(), answeredYes || (m_mayReplace && !m_askOverwrite));
+    if (error == EEXIST || error == ELOOP) {
+        m_errorText = QStringLiteral("Can't create file %1: %2.")
+                          .arg(m_mp3Path, QString::fromStdString(platform::OutputErrorText(error)));
+        return false;
+    }
+    if (error != 0) {
         m_errorText = QStringLiteral("Can't create file %1.\nPerhaps an other application uses this file!").arg(m_mp3Path);
         return false;
     }
+    m_outFd = m_file.Fd();
     m_out.Attach(m_outFd, 0);
     if (m_tagged) {
         const QByteArray tag = output::RenderId3Tags(
@@ -158,15 +169,27 @@ bool CMp3Encoder::InitStream(unsigned bitrate)
 
 bool CMp3Encoder::WriteOutput(const uint8_t* data, uint32_t bytes)
 {
-    return bytes == 0 || (m_outFd >= 0 && m_out.WriteGathered(data, bytes) == 0);
+    if (bytes == 0)
+        return true;
+    const int error = m_outFd >= 0 ? m_out.WriteGathered(data, bytes) : EBADF;
+    if (error != 0 && m_writeError == 0)
+        m_writeError = error;
+    return error == 0;
+}
+
+QString CMp3Encoder::WriteErrorText() const
+{
+    if (m_writeError == 0)
+        return QStringLiteral("Write error");
+    return QStringLiteral("Write error in %1: %2")
+        .arg(QFileInfo(m_mp3Path).absolutePath(), QString::fromStdString(platform::OutputErrorText(m_writeError)));
 }
 
 void CMp3Encoder::CloseFiles()
 {
     if (m_inFd >= 0)
         ::close(m_inFd);
-    if (m_outFd >= 0)
-        ::close(m_outFd);   // what is still gathered belongs to a file that failed
+    m_file.Discard();   // an output not finished leaves no file (nor what is still gathered)
     m_out.Attach(-1, 0);
     m_inFd = -1;
     m_outFd = -1;
@@ -178,7 +201,7 @@ void CMp3Encoder::FreeBuffers()
     m_chunkBuffer.reset();
 }
 
-bool CMp3Encoder::FinishStream()
+bool CMp3Encoder::FinishStream(bool keep)
 {
     uint32_t bytes = 0;
     const BE_ERR r = m_beDeinitStream(m_stream, m_outputBuffer.get(), &bytes);
@@ -186,30 +209,49 @@ bool CMp3Encoder::FinishStream()
         m_beCloseStream(m_stream);
         m_streamOpen = false;
         FreeBuffers();
-        CloseFiles();
+        CloseFiles();   // a stream that did not end leaves no MP3 file
         m_errorText = QString::asprintf("beExitStream failed (%lu)", static_cast<unsigned long>(r));
-        if (m_cancel) // a cancelled conversion leaves no MP3 file, however its stream ended
-            QFile::remove(m_mp3Path);
         return false;
     }
-    const bool written = (bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes)) && m_out.Flush() == 0;
-    CloseFiles();
+    bool written = bytes == 0 || WriteOutput(m_outputBuffer.get(), bytes);
+    if (written) {
+        const int flushed = m_out.Flush();
+        if (flushed != 0 && m_writeError == 0)
+            m_writeError = flushed;
+        written = flushed == 0;
+    }
     // A layer that can, fills in LAME's information frame now that the file
     // is complete, so decoders drop the encoder's delay and padding. Without
     // it the file only loses gapless playback, so a failure here is not one
     // of the file.
-    if (written && !m_cancel && m_beWriteInfoTag)
-        m_beWriteInfoTag(m_stream, QFile::encodeName(m_mp3Path).constData());
+    if (written && keep && !m_cancel && m_beWriteInfoTag)
+        m_beWriteInfoTag(m_stream, m_file.TempPath().c_str());
     m_beCloseStream(m_stream);
     m_streamOpen = false;
     FreeBuffers();
-    if (m_cancel)
-        QFile::remove(m_mp3Path);
-    if (!written) {
-        m_errorText = QStringLiteral("Write error");
+    if (!written || !keep || m_cancel) {
+        CloseFiles();   // a cancelled or cut conversion leaves no MP3 file
+        if (!written)
+            m_errorText = WriteErrorText();
         return false;
     }
-    return !m_cancel;
+    return PutInPlace();
+}
+
+bool CMp3Encoder::PutInPlace()
+{
+    if (m_inFd >= 0)
+        ::close(m_inFd);
+    m_inFd = -1;
+    m_out.Attach(-1, 0);
+    const int error = m_file.Commit();
+    m_outFd = -1;
+    if (error != 0) {
+        m_errorText = QStringLiteral("Can't put %1 in its place: %2")
+                          .arg(m_mp3Path, QString::fromStdString(platform::OutputErrorText(error)));
+        return false;
+    }
+    return true;
 }
 
 bool CMp3Encoder::OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate)
@@ -257,7 +299,7 @@ bool CMp3Encoder::EncodeBlock(const void* buffer, uint32_t bytes)
             return false;
         }
         if (!WriteOutput(m_outputBuffer.get(), outBytes)) {
-            m_errorText = QStringLiteral("Write error");
+            m_errorText = WriteErrorText();
             return false;
         }
         done += m_samplesPerChunk;
@@ -269,9 +311,12 @@ bool CMp3Encoder::EncodeBlock(const void* buffer, uint32_t bytes)
 
 bool CMp3Encoder::FlushOutput()
 {
-    if (m_out.Flush() == 0)
+    const int flushed = m_out.Flush();
+    if (flushed == 0)
         return true;
-    m_errorText = QStringLiteral("Write error");
+    if (m_writeError == 0)
+        m_writeError = flushed;
+    m_errorText = WriteErrorText();
     return false;
 }
 
@@ -294,8 +339,10 @@ bool CMp3Encoder::CloseStream()
         return false;
     }
     const bool written = WriteOutput(m_outputBuffer.get(), outBytes);
-    if (!written)
-        m_errorText = QStringLiteral("Write error");
+    if (!written) {
+        m_errorText = WriteErrorText();
+        CloseFiles();   // FinishStream still ends the stream; the file goes
+    }
     m_pendingCount = 0;
     const bool finished = FinishStream();
     return written && finished;

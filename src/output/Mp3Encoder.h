@@ -10,6 +10,7 @@
 #include "bladeenc/bladeenc.h"
 #include "output/ChunkWriter.h"
 #include "output/Id3Tags.h"
+#include "platform/OutputFile.h"
 #include "output/Mp3Progress.h"
 #include "platform/Library.h"
 
@@ -37,6 +38,14 @@ public:
         m_tagged = true;
     }
 
+    // The MP3 file is written under a temporary name and renamed into place
+    // when it is complete, never before: a failure or a cancel leaves no
+    // file. Whether a regular file under the MP3 name may be replaced
+    // without the overwrite question (asked when "SafetyRequestMP3Exist" is
+    // on): on by default.
+    void SetMayReplace(bool mayReplace) { m_mayReplace = mayReplace; }
+    int WriteError() const { return m_writeError; }   // errno of the first write that failed, or 0
+
     // Binding
     bool LoadEncoder(bool showMessage);
     bool BindEncoder(bool showMessage);
@@ -44,7 +53,7 @@ public:
     // Stream
     bool CreateOutput(const QString& inputPath, const QString& mp3Path);
     bool InitStream(unsigned bitrate);
-    bool FinishStream();
+    bool FinishStream(bool keep = true);   // keep: false after a failure, the file goes
 
     // Encoding while reading
     bool OpenStream(const QString& path, uint32_t blockBytes, unsigned bitrate);
@@ -85,6 +94,8 @@ private:
     bool IsOpenInput(const QString& path) const;
     void FreeBuffers();
     bool WriteOutput(const uint8_t* data, uint32_t bytes);
+    QString WriteErrorText() const;   // "Write error", with the folder and the reason when known
+    bool PutInPlace();                // the rename
 
     QString m_errorText;
     QString m_mp3Path;
@@ -93,6 +104,9 @@ private:
     int m_inFd = -1;
     int m_outFd = -1;
     output::CChunkWriter m_out;   // gathers the frames into large writes
+    platform::COutputFile m_file; // the file under its temporary name
+    bool m_mayReplace = true;
+    int m_writeError = 0;         // errno of the first write that failed
     bool m_tagged = false;
     output::Mp3Tags m_tags;
 

@@ -67,6 +67,7 @@ int CWaveFile::Fail(const char* function, const QString& action, int error)
 
 int CWaveFile::Open(const QString& path, uint32_t frames)
 {
+    m_lastWriteError = 0;
     const uint64_t dataBytes = uint64_t(frames) * kBytesPerFrame;
     if (dataBytes > kMaxDataBytes)
         return Fail("mmioCreateChunk", "Create RIFF chunk", EFBIG);
@@ -77,6 +78,7 @@ int CWaveFile::Open(const QString& path, uint32_t frames)
     if (!space)
         return Fail("GetDiskFreeSpace", "Ask for free disk space", errno ? errno : ENOENT);
     if (needed > space->freeBytes) {
+        m_lastWriteError = ENOSPC;
         platform::MessageBox(QString::asprintf("Not enough Memory to save the WAV-file to drive %s !\n\nYou need %llu bytes.",
                                                space->volumeRoot.toUtf8().constData(),
                                                static_cast<unsigned long long>(needed)),
@@ -84,12 +86,16 @@ int CWaveFile::Open(const QString& path, uint32_t frames)
         return 1;
     }
 
-    int error = 0;
-    m_fd = output::OpenLockedForWrite(path, true, &error);
+    int error = output::FileHeldElsewhere(path) ? output::kFileInUse
+                                                : m_file.Create(QFile::encodeName(path).toStdString(), m_replace);
+    m_fd = error == 0 ? m_file.Fd() : -1;
     if (m_fd < 0) {
         const QString action = error == output::kFileInUse
             ? QStringLiteral("Open file %1:\n\t\tFile is being used by another application and is unavailable.\n\n"
                              "\t\tPlease close the other application!\n").arg(path)
+            : error == EEXIST || error == ELOOP
+            ? QStringLiteral("Can't open WAV-file for saving: %1.")
+                  .arg(QString::fromStdString(platform::OutputErrorText(error)))
             : QStringLiteral("Can't open WAV-file for saving.");
         return Fail("mmioOpen", action, error);
     }
@@ -98,7 +104,16 @@ int CWaveFile::Open(const QString& path, uint32_t frames)
     m_dataStarted = false;
     m_writeFailed = false;
 
-    const auto dataSize = static_cast<uint32_t>(dataBytes);
+    if (const int err = WriteHeader(static_cast<uint32_t>(dataBytes))) {
+        Abandon();   // a header that failed leaves no file
+        return err;
+    }
+    m_dataStarted = true;
+    return 0;
+}
+
+int CWaveFile::WriteHeader(uint32_t dataSize)
+{
     if (int err = m_writer.CreateChunk(m_riffChunk, "RIFF", dataSize + 38, "WAVE"))
         return Fail("mmioCreateChunk", "Create RIFF chunk", err);
     if (int err = m_writer.CreateChunk(m_subChunk, "fmt ", sizeof kFormat))
@@ -109,7 +124,6 @@ int CWaveFile::Open(const QString& path, uint32_t frames)
         return Fail("mmioAscend", "Close format chunk", err);
     if (int err = m_writer.CreateChunk(m_subChunk, "data", dataSize))
         return Fail("mmioCreateChunk", "Create data chunk", err);
-    m_dataStarted = true;
     return 0;
 }
 
@@ -121,9 +135,12 @@ int CWaveFile::Write(const void* buffer, size_t bytes)
         skip = output::LeadingSilence(p, bytes, m_trimStart, m_threshold);
     const size_t n = bytes - skip;
     const bool fits = m_dataStarted && m_writer.Position() - m_subChunk.dataOffset + n <= kMaxDataBytes;
-    if (m_fd < 0 || !fits || m_writer.WriteGathered(p + skip, n) != 0) {
+    const int err = m_fd < 0 || !fits ? -1 : m_writer.WriteGathered(p + skip, n);   // -1: not tried
+    if (err != 0) {
         m_writeFailed = true;
-        Fail("mmioWrite", "Write audiodata in data chunk", -1);
+        if (err > 0)
+            m_lastWriteError = err;
+        Fail("mmioWrite", QStringLiteral("Write audiodata in data chunk") + output::FullDiskText(m_path, err), -1);
         return -1;
     }
     if (m_tap && n > 0)
@@ -131,7 +148,7 @@ int CWaveFile::Write(const void* buffer, size_t bytes)
     return 0;
 }
 
-int CWaveFile::Finish()
+int CWaveFile::Finish(bool wholeOnly)
 {
     if (m_fd < 0)
         return 0;
@@ -141,13 +158,28 @@ int CWaveFile::Finish()
     m_writer.Ascend(m_riffChunk);
     if (result == 0 && m_dataStarted && m_writer.Damage() != 0)
         result = Fail("mmioAscend", "Close RIFF chunk", m_writer.Damage());
-    const int closed = ::close(m_fd); // releases the lock
+    const bool failedAnywhere = result != 0 || !m_dataStarted || m_writeFailed;
+    if (m_writer.Damage() != 0 || (wholeOnly && failedAnywhere)) {
+        m_file.Discard();   // sizes that do not match the file never reach the name
+    } else if (const int committed = m_file.Commit(); committed != 0 && result == 0) {
+        result = Fail("mmioClose", QStringLiteral("Put the file in its place: %1")
+                                        .arg(QString::fromStdString(platform::OutputErrorText(committed))),
+                      committed);
+    }
     m_fd = -1;
     m_dataStarted = false;
+    m_writeFailed = false;
     m_writer.Attach(-1, 0);
-    if (result == 0 && closed != 0)
-        result = errno ? errno : EIO;
     return result;
+}
+
+void CWaveFile::Abandon()
+{
+    m_file.Discard();
+    m_fd = -1;
+    m_dataStarted = false;
+    m_writeFailed = false;
+    m_writer.Attach(-1, 0);
 }
 
 int CWaveFile::FinishData()
@@ -156,8 +188,10 @@ int CWaveFile::FinishData()
     int flushed = m_writer.Flush();
     if (flushed != 0 && m_writeFailed)
         flushed = 0;
-    else if (flushed != 0)
-        Fail("mmioWrite", "Write audiodata in data chunk", -1);
+    if (flushed != 0)
+        m_lastWriteError = flushed;
+    if (flushed != 0 && !m_writeFailed)
+        Fail("mmioWrite", QStringLiteral("Write audiodata in data chunk") + output::FullDiskText(m_path, flushed), -1);
     if (m_trimEnd) {
         const int fd = m_fd;
         const uint64_t tail = output::TrailingSilenceStart(

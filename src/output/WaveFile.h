@@ -2,11 +2,14 @@
 // The WAV writer: 44100 Hz, 16-bit, stereo PCM in a RIFF WAVE file with an
 // information list (software, date, source). Drops leading silence as the
 // audio arrives and cuts trailing silence when the file is finished. The
-// target is held under an exclusive advisory lock while it is written. The
-// audio goes to the file in large pieces (CChunkWriter::WriteGathered): a
-// failure may show at a later Write or at Finish.
+// file is written under a temporary name beside the target and renamed into
+// place when it is finished, so the target's name only ever holds a whole
+// file. The audio goes to the file in large pieces
+// (CChunkWriter::WriteGathered): a failure may show at a later Write or at
+// Finish.
 #include "output/ChunkWriter.h"
 #include "output/SilenceTrimmer.h"
+#include "platform/OutputFile.h"
 
 #include <QString>
 #include <cstddef>
@@ -31,8 +34,19 @@ public:
     // 0 when the file was closed, else the failing step's error number.
     // Whatever failed before or during it, the sizes in the file describe
     // what the file holds (a list that could not be written is left out);
-    // a file where that could not be made so gives an error.
-    int Finish();
+    // a file where that could not be made so gives an error. The file then
+    // goes to its name; with wholeOnly, a file that failed anywhere goes
+    // nowhere (its temporary file is removed).
+    int Finish(bool wholeOnly = false);
+    // Stops writing: the temporary file is removed, the target's name untouched.
+    void Abandon();
+    // Whether a regular file under the target's name may be replaced (the
+    // user said so); else the file is refused there (EEXIST). A link or a
+    // special file is never replaced. Set before Open; on by default.
+    void SetReplace(bool replace) { m_replace = replace; }
+    // The errno of the write that failed last (ENOSPC also when the free
+    // space was short at Open); 0 when none did.
+    int LastWriteError() const { return m_lastWriteError; }
     static int Delete(const QString& path);       // 0, or errno
 
     // Sees every piece of audio as it goes into the data chunk (after the
@@ -52,14 +66,18 @@ public:
 
 private:
     int Fail(const char* function, const QString& action, int error);
+    int WriteHeader(uint32_t dataSize);
     int FinishData();   // trailing silence, data chunk, information list
 
     int m_fd = -1;
+    platform::COutputFile m_file;
+    bool m_replace = true;
     output::CChunkWriter m_writer;
     output::RiffChunk m_riffChunk;
     output::RiffChunk m_subChunk;
     bool m_dataStarted = false;   // the data chunk's header is written
-    bool m_writeFailed = false;   // a Write failed (and said so)
+    bool m_writeFailed = false;
+    int m_lastWriteError = 0;   // a Write failed (and said so)
     bool m_trimStart;
     bool m_trimEnd;
     int32_t m_threshold;

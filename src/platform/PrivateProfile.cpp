@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "platform/FileLock.h"
 #include "platform/IniDocument.h"
 #include "platform/Paths.h"
 
@@ -69,6 +70,8 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     v.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
 
     const QString path = PrivateProfilePath(file);
+    // Read and rewritten under the lock: another process's edit is never lost.
+    const CFileLock lock(path);
     QByteArray bytes;
     if (!ReadFile(path, &bytes))
         return false;

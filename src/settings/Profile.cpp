@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include "platform/FileLock.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -33,6 +34,7 @@ int CProfile::GetProfileInt(const QString& section, const QString& entry, int de
 
 bool CProfile::WriteProfileInt(const QString& section, const QString& entry, int value)
 {
+    const platform::CFileLock lock(ProfilePath());   // another process's edit is never lost
     QSettings s = Open();
     s.setValue(KeyOf(section, entry), static_cast<qulonglong>(static_cast<uint32_t>(value)));
     s.sync();
@@ -52,6 +54,7 @@ QString CProfile::GetProfileString(const QString& section, const QString& entry,
 
 bool CProfile::WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
+    const platform::CFileLock lock(ProfilePath());
     QSettings s = Open();
     s.setValue(KeyOf(section, entry), value);
     s.sync();

@@ -51,7 +51,8 @@ void CKalvoView::LayoutControls()
         return;
     const int w = width();
     const int h = height();
-    const int listGrowth = std::max(0, h - kFirstViewHeight) * kListShare / 100;
+    // A hidden trace leaves all of it to the list.
+    const int listGrowth = std::max(0, h - kFirstViewHeight) * (m_ShowTrace ? kListShare : 100) / 100;
 
     const QWidget* list = GetDlgItem(IDC_LIST_TOC);
     const int listBottom = list ? list->property(kTemplateRectProperty).toRect().bottom() : 0;

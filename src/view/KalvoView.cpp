@@ -1,5 +1,7 @@
 #include "view/KalvoView.h"
 
+#include "extraction/RecordEncoders.h"
+
 #include <QAbstractButton>
 #include <QTimerEvent>
 #include <QTreeWidget>

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "extraction/AlbumGain.h"
-#include "extraction/RecordEncoders.h"
 #include "extraction/RipLog.h"
 #include "extraction/TrackExtractor.h"
 #include "output/Mp3Progress.h"
@@ -29,6 +28,9 @@
 #include "view/TraceText.h"
 
 class CKalvoDoc;
+namespace extraction {
+class CRecordEncoders;
+}
 class CMp3Encoder;
 class CProfile;
 class CRecordProgressDlg;
@@ -246,6 +248,7 @@ public:
     // Several tracks to MP3 or FLAC: their encoders on worker threads.
     std::unique_ptr<extraction::CRecordEncoders> m_Encoders;
     int m_LastRecordResult = 0;  // RecordTrack's last result code
+    bool m_LastDiskFull = false; // its file failed for want of space
     int m_EntryCount = 0;
     uint32_t m_HiddenTrackBlocks = 0;   // audio before track 1 (track 00), shown under its row
     int m_SelectedTrack = -1;

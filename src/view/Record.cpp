@@ -3,13 +3,17 @@
 // or one of each selected row. RecordTrack runs the extraction loop with
 // the view as its trace, title and progress windows.
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <algorithm>
 #include <memory>
 
 #include "app/KalvoDoc.h"
+#include "extraction/OutputFolder.h"
+#include "extraction/RecordEncoders.h"
 #include "extraction/RecordProgressDlg.h"
 #include "naming/FileNames.h"
 #include "naming/RepeatedNames.h"
@@ -17,6 +21,7 @@
 #include "output/Id3Tags.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"
+#include "platform/OutputFile.h"
 #include "resources/DlgItem.h"
 #include "resources/resource.h"
 #include "settings/SaveFileDialog.h"
@@ -49,7 +54,9 @@ bool OnlyAudioTrack(const TOCInfo& toc, int index)
 // False when the user does not want the existing file at path replaced.
 bool MayWrite(const QString& path)
 {
-    if (settings::SafetyRequestWAVExist.Read() == 0 || !QFileInfo::exists(path))
+    // Only a regular file can be replaced; the writer refuses anything else itself.
+    if (settings::SafetyRequestWAVExist.Read() == 0 ||
+        platform::CheckOutputName(QFile::encodeName(path).toStdString()) != EEXIST)
         return true;
     return platform::MessageBox(QString::asprintf("The file %s already exist. Do you want to overwrite it?",
                                                   path.toUtf8().constData()),
@@ -221,6 +228,11 @@ void CKalvoView::OnButtonRecord()
             cancelAll = true;
             break;
         }
+        // A full disk was said once; the tracks after it would only say it again.
+        if (m_LastDiskFull) {
+            Trace("%s is full: the remaining tracks are not recorded", folder.toUtf8().constData());
+            break;
+        }
         // Only the conversions of the WAV then MP3 modes let the drive stop.
         waitForDrive = waitForDrive &&
                        (saveMode == extraction::SaveWavThenMp3 || saveMode == extraction::SaveWavThenMp3DeleteWav);
@@ -287,6 +299,8 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
     // The loop's 63504-byte buffer lives on the heap, not on this stack.
     auto extractor = std::make_unique<extraction::CTrackExtractor>(m_Device, m_pDoc->m_SelectedDevice, m_Toc,
                                                                   m_RetryRead != 0, *this, this, this);
+    extractor->SetReplaceFiles(true);   // the overwrite question was asked, or turned off
+    extraction::RemoveLeftovers(QFileInfo(path).absolutePath(), this);
     extractor->SetAlbumGain(m_AlbumGain);
     extractor->SetEncoderPool(m_Encoders ? &m_Encoders->Pool() : nullptr);
     // An MP3 file gets the track's titles as its tags.
@@ -299,6 +313,7 @@ int CKalvoView::RecordTrack(const QString& path, MSF start, MSF end, uint8_t tra
         m_RipLog->TrackDone(extractor->LastReport());
     }
     m_LastRecordResult = result;
+    m_LastDiskFull = result < 0 && extractor->LastReport().DiskFull;
     return result;
 }
 

@@ -3,6 +3,7 @@
 // goes) and the window closes once the recording has let go of it.
 #include <QTimer>
 
+#include "extraction/RecordEncoders.h"
 #include "extraction/RecordProgressDlg.h"
 #include "output/Mp3Encoder.h"
 #include "platform/MessageBox.h"
@@ -33,7 +34,7 @@ void CKalvoView::StopRecording()
     if (m_pConversion)
         m_pConversion->OnCancel();
     if (m_Encoders)   // the encoders of the tracks read before stop too
-        m_Encoders->Pool().CancelAll();
+        m_Encoders->CancelAll();
 }
 
 void CKalvoView::EndRecording()

@@ -41,10 +41,12 @@ void CKalvoView::StartTitleLookup()
 
 void CKalvoView::OnTitleLookupDone()
 {
-    if (!m_TitleLookup)
+    // the list was emptied meanwhile (another drive): the titles have no place
+    if (!m_TitleLookup || !m_TocRead)
         return;
-    // never in the middle of a recording or another dialog
-    if (QApplication::activeModalWidget()) {
+    // never in the middle of a recording (its files are named from the list)
+    // or of another dialog
+    if (IsRecording() || QApplication::activeModalWidget()) {
         m_TitleLookup->Later();
         return;
     }

@@ -137,6 +137,13 @@ TEST_F(Configuration, NoFileGivesTheDemoDrive)
     EXPECT_TRUE(aspi::Messages().empty());
 }
 
+TEST_F(Configuration, AByteOrderMarkAtTheStartIsAccepted)
+{
+    Load("\xEF\xBB\xBF[Drive1]\nvendor=BOMVEND\n");
+    EXPECT_EQ(Inquiry(0).substr(0, 8), "BOMVEND ");
+    EXPECT_TRUE(aspi::Messages().empty());
+}
+
 TEST_F(Configuration, SeveralDrivesWithPersonalitiesAndFaults)
 {
     Load(std::string("[Drive1]\n"

@@ -2,7 +2,13 @@
 // malformed sheets.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/wait.h>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
@@ -355,3 +361,76 @@ TEST(DemoDisc, SilenceAroundDistinctMusic)
 }
 
 } // namespace
+
+namespace {
+
+// Runs kalvo-mkdisc through the shell (after `before`, such as a ulimit); its exit status.
+int Mkdisc(const std::string& before, const std::string& args)
+{
+    const std::string tool = platform::ExecutableDir() + "kalvo-mkdisc";
+    const std::string cmd = "sh -c \"" + before + "exec '" + tool + "' " + args + "\" >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST_F(CueSheet, ToolNeverReplacesAFileAndLeavesNothingWhenItCannotFinish)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string before;   // shell commands before the tool
+        std::string out;      // the name given
+        std::vector<std::string> left;   // the folder's files afterwards, with their contents ("" for the image)
+    };
+    const std::string outside = Path("outside");
+    const Case cases[] = {
+        {"a cue sheet of that name", [&] { WriteFile(Path("d.cue"), "mine"); }, "", "d.cue", {"d.cue=mine"}},
+        {"an image of that name", [&] { WriteFile(Path("d.bin"), "mine"); }, "", "d.cue", {"d.bin=mine"}},
+        {"a dangling link as the cue sheet", [&] { ::symlink(outside.c_str(), Path("d.cue").c_str()); }, "", "d.cue", {"d.cue"}},
+        {"a name that is not .cue", [] {}, "", "d.txt", {}},
+        {"a file-size limit: the image cannot be written whole", [] {}, "ulimit -f 64; ", "d.cue", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        c.arrange();
+        EXPECT_NE(Mkdisc(c.before, "--tracks 2 --seconds 2 '" + Path(c.out.c_str()) + "'"), 0);
+        std::vector<std::string> left;
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+            const std::string n = name.toStdString();
+            left.push_back(QFileInfo(m_dir.filePath(name)).isSymLink() ? n : n + "=" + ReadText(Path(n.c_str())));
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(outside)));
+    }
+    // With room, the same command writes both.
+    EXPECT_EQ(Mkdisc("", "--tracks 2 --seconds 2 '" + Path("d.cue") + "'"), 0);
+    EXPECT_TRUE(aspi::LoadCueSheet(Path("d.cue"), nullptr));
+}
+
+TEST_F(CueSheet, LineEndsOfEveryKindLoad)
+{
+    const std::string lf = "FILE \"t.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
+    WriteFile(Path("t.bin"), std::string(150 * aspi::kBlockBytes, '\x01'));
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\r' ? (end[1] ? "CR LF" : "CR") : "LF");
+        std::string text = lf;
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + std::strlen(end)))
+            text.replace(at, 1, end);
+        WriteFile(Path("t.cue"), text);
+        std::string error;
+        const aspi::DiscPtr disc = aspi::LoadCueSheet(Path("t.cue"), &error);
+        ASSERT_TRUE(disc) << error;
+        ASSERT_EQ(disc->m_Tracks.size(), 2u);
+        EXPECT_EQ(disc->m_Tracks[1].m_Start, 75u);
+    }
+}

@@ -39,7 +39,7 @@ inline QByteArray ArRecord(uint32_t id1, uint32_t id2, uint32_t freedb, const st
 // Lookups may reach the network for this scope, with a short time-out.
 class ScopedOnlineLookups {
 public:
-    explicit ScopedOnlineLookups(int timeoutMs = 1000) : m_Old(qgetenv("KALVO_OFFLINE"))
+    explicit ScopedOnlineLookups(int timeoutMs = 3000) : m_Old(qgetenv("KALVO_OFFLINE"))
     {
         qunsetenv("KALVO_OFFLINE");
         lookup::SetLookupTimeoutMs(timeoutMs);

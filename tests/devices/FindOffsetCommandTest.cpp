@@ -27,7 +27,7 @@ protected:
     }
     int Stored() const { return settings::DriveReadOffset.Read(dev.m_Section); }
 
-    ScopedOnlineLookups online{1000};
+    ScopedOnlineLookups online{3000};
     CLoopbackHttpServer server;
     OffsetTestDisc shifted;
 };

@@ -77,7 +77,10 @@ TEST(EncoderPool, PastTheBoundAudioWaitsInATemporaryFileOfTheFolder)
         ASSERT_EQ(pool.Push(next, block.data(), block.size(), [] { return kRecordCancelAll; }), 1) << "never waits";
     EXPECT_EQ(pool.GetStatus().Waiting, block.size());
     EXPECT_EQ(pool.GetStatus().Spilled, 2 * block.size());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.flac", "b.flac"})) << "the file has no name";
+    // the spilled audio has no name; the two files are still under their temporary ones
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << "the file has no name";
+    EXPECT_TRUE(names[0].startsWith(".a.flac.kalvo-") && names[1].startsWith(".b.flac.kalvo-")) << names.join(" ").toStdString();
     pool.EndInput(held, TrackReport());
     TrackReport report;
     report.Finished = true;
@@ -173,4 +176,39 @@ TEST(EncoderPool, ACancelLeavesEveryFileCompleteOrGone)
         else
             EXPECT_LT(complete, kTracks) << "Cancel All stops the encoders too";
     }
+}
+
+// The loudness measured beside the encoder is that of every block, in order:
+// the track's gain and peak are those of one meter fed the same audio.
+TEST(EncoderPool, TheGainOfAJobIsThatOfItsWholeAudio)
+{
+    TempProfile profile;
+    QTemporaryDir dir;
+    std::vector<std::vector<uint8_t>> blocks;
+    output::CLoudnessMeter reference;
+    for (unsigned b = 0; b < 40; ++b) {
+        blocks.push_back(Audio(kReadBufferBytes, b));
+        reference.Add(blocks.back().data(), blocks.back().size());
+    }
+    EncodeSettings s;
+    s.SaveMode = SaveFlac;
+    s.ReplayGain = true;
+    auto job = std::make_unique<CEncodeJob>(s, 1);
+    ASSERT_EQ(job->Open(dir.filePath("g.wav"), 0, kReadBufferBytes), 0);
+    CEncoderPool pool(2);
+    const int id = pool.Add(std::move(job));
+    for (const auto& b : blocks)
+        ASSERT_EQ(pool.Push(id, b.data(), b.size(), nullptr), 1);
+    TrackReport report;
+    report.Finished = true;
+    pool.EndInput(id, report);
+    while (!pool.Wait(1000)) {}
+    std::vector<CEncoderPool::Result> results = pool.TakeFinished();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].Status, 1);
+    const output::ReplayGain gain = results[0].Job->Gain();
+    const output::ReplayGain expected = reference.Track();
+    ASSERT_TRUE(gain.Known);
+    EXPECT_EQ(gain.TrackGain, expected.TrackGain);
+    EXPECT_EQ(gain.TrackPeak, expected.TrackPeak);
 }

@@ -307,3 +307,48 @@ TEST_F(ReadMethodTest, PointersThatMissDamageAreFoundAndNotUsed)
         EXPECT_LE(r.Read.ReadsPerSector(), lies ? 2.25 : 1.25);
     }
 }
+
+namespace {
+
+// The layer, except that READ CD with the error field answers ILLEGAL
+// REQUEST, invalid field in CDB: a drive whose page 2Ah claims pointers it
+// does not give.
+uint32_t RefuseC2(void* srb)
+{
+    auto* r = static_cast<SRB_ExecSCSICmd*>(srb);
+    if (r->SRB_Cmd == SC_EXEC_SCSI_CMD && r->CDBByte[0] == 0xBE && (r->CDBByte[9] & 0x06)) {
+        std::memset(r->SenseArea, 0, sizeof r->SenseArea);
+        r->SenseArea[0] = 0x70;
+        r->SenseArea[2] = 0x05;
+        r->SenseArea[7] = 10;
+        r->SenseArea[12] = 0x24;
+        r->SRB_TargStat = 0x02;
+        r->SRB_Status = SS_ERR;
+        return SS_ERR;
+    }
+    return aspi::SendCommand(srb);
+}
+
+} // namespace
+
+TEST_F(ReadMethodTest, PointersTheDriveRefusesAreDoneWithout)
+{
+    aspi::CFaults faults;
+    faults.m_Damage.push_back({kTrackBlocks + 200, kTrackBlocks + 210, 0.05});
+    faults.m_C2 = aspi::C2Pointers::Honest;   // claimed in page 2Ah
+    Install(image, aspi::CPersonality(), faults);
+    g_SendASPI32Command = RefuseC2;
+    MSF start, end;
+    end.SetFrames(static_cast<int32_t>(kTrackBlocks));
+    CTrackExtractor extractor(device, dev, toc, true, windows, &trace, nullptr);
+    extractor.SetReadOptions(Options(ReadMethod::Secure));
+    const QString wav = Path("refused.wav");
+    ASSERT_EQ(extractor.RecordTrack(wav, start, end, 2, SaveWav, false, 128), 0);
+    EXPECT_TRUE(WavData(wav) == ImageBytes(2, 0, kTrackBlocks));
+    const TrackReport& r = extractor.LastReport();
+    EXPECT_TRUE(r.Read.C2Refused);
+    EXPECT_FALSE(r.Read.C2);
+    EXPECT_TRUE(r.Failures.empty());
+    EXPECT_TRUE(TrackReadLines(r).contains(
+        "C2 error pointers: claimed by the drive, but refused by READ CD; every range read twice"));
+}

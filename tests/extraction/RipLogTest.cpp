@@ -195,7 +195,8 @@ TEST_F(RipLogTest, AClearedReadErrorMakesTheRipMaybeInexact)
     EXPECT_TRUE(text.contains("  Possible reading errors: 1 (1 cleared by a retry)\n"
                               "    LBA 300 (27 blocks), try 1: sense 70/03/11/05")) << text.toStdString();
     EXPECT_EQ(text.count("Possible reading errors: none"), 4);
-    EXPECT_TRUE(text.trimmed().endsWith(extraction::kRipMayBeInexact)) << text.toStdString();
+    // the verdict, then the log's own checksum
+    EXPECT_TRUE(text.contains(QString("\n") + extraction::kRipMayBeInexact + "\nLog SHA-256: ")) << text.toStdString();
     // the audio is right all the same
     EXPECT_EQ(WavData(folder + "02.wav"), ImageBytes(2, 0, kBlocks));
 }

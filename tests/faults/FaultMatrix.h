@@ -24,6 +24,9 @@ enum class Fault {
     TargetHeldMp3,        // the same for the MP3 file
     EncoderMissing,       // no libbladeenc.so
     CdPlayerIniFull,      // Edit CD-Info OK while cdplayer.ini cannot be replaced (disk full)
+    TagFull,              // the MP3 may take its tags and almost all of its audio
+    DanglingLink,         // a link to a file outside the folder (not there yet) under the track's name
+    FifoUnderName,        // a FIFO under the track's name
 };
 
 constexpr int kNotReached = 999;   // F12 stopped before the extraction loop

@@ -76,6 +76,7 @@ public:
         SaveAnswer answer{.mode = row.mode};
         std::unique_ptr<faults::ScopedFileSizeLimit> limit;
         std::unique_ptr<faults::HeldFile> held;
+        std::unique_ptr<faults::SpecialUnderName> special;
         std::unique_ptr<TrayOpener> opener;
         switch (row.fault) {
         case Fault::ReadErrorClears:
@@ -108,6 +109,13 @@ public:
             settings::SafetyRequestWAVExist.Write(0);
             settings::SafetyRequestMP3Exist.Write(0);
             held = std::make_unique<faults::HeldFile>(Path(row.mode ? "KALVO01.mp3" : "KALVO01.wav"));
+            break;
+        case Fault::TagFull:
+            limit = std::make_unique<faults::ScopedFileSizeLimit>(faults::kTagLimit);
+            break;
+        case Fault::DanglingLink:
+        case Fault::FifoUnderName:
+            special = std::make_unique<faults::SpecialUnderName>(Path("KALVO01.wav"), row.fault == Fault::FifoUnderName);
             break;
         default:
             break;
@@ -143,6 +151,8 @@ public:
         seen.files = Files();
         if (held)
             seen.heldIntact = held->Intact();
+        if (special)
+            seen.notThrough = special->NothingWrittenThrough();
         if (row.mode == 0 && seen.files.contains("KALVO01.wav") && !held)
             seen.complete = WavData(Path("KALVO01.wav")) == ImageBytes(1, 0, kTrackBlocks);
         return seen;
@@ -195,4 +205,43 @@ TEST(FaultMatrix, ThroughTheProgram)
         faults::ExpectOutcome(row.gui, seen);
     }
     table.Print();
+}
+
+namespace {
+
+class FullDiskRun : public GuiRun {
+public:
+    // F12 on every track of a disc of three while no file may grow past the first track's start.
+    void RecordAll()
+    {
+        g_encoder.inner = &loader;
+        g_encoder.missing = false;
+        v.s.loader.reset();
+        v.s.loader = std::make_unique<platform::ScopedLibraryLoader>(g_encoder);
+        StartOn(aspi::MakeGeneratedDisc(3, kTrackBlocks));
+        v.Click(0);
+        v.Click(1, Qt::ControlModifier);
+        v.Click(2, Qt::ControlModifier);
+        v.s.boxes.Clear();
+        const faults::ScopedFileSizeLimit limit(faults::kWavLimit);
+        PressF12();
+    }
+    using RecordTest::Boxes;
+    using RecordTest::Files;
+    using RecordTest::Trace;
+};
+
+} // namespace
+
+TEST(FaultMatrix, AFullDiskIsSaidOncePerRecording)
+{
+    faults::IgnoreFileSizeSignal();
+    FullDiskRun run;
+    run.RecordAll();
+    const auto boxes = run.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);   // the first track's, naming the folder and the reason
+    EXPECT_TRUE(boxes[0].text.contains(": File too large")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(run.Trace().filter("is full: the remaining tracks are not recorded").size() == 1)
+        << run.Trace().join("\n").toStdString();
+    EXPECT_EQ(run.Files().filter(".wav"), QStringList());
 }

@@ -64,7 +64,12 @@ public:
         std::unique_ptr<faults::HeldFile> held;
         if (row.fault == Fault::TargetHeld || row.fault == Fault::TargetHeldMp3)
             held = std::make_unique<faults::HeldFile>(m_out + (row.mode ? "/KALVO01.mp3" : "/KALVO01.wav"));
+        std::unique_ptr<faults::SpecialUnderName> special;
+        if (row.fault == Fault::DanglingLink || row.fault == Fault::FifoUnderName)
+            special = std::make_unique<faults::SpecialUnderName>(m_out + "/KALVO01.wav", row.fault == Fault::FifoUnderName);
         rlim_t limit = RLIM_INFINITY;
+        if (row.fault == Fault::TagFull)
+            limit = faults::kTagLimit;
         if (row.fault == Fault::DiskFullWav)
             limit = faults::kWavLimit;
         if (row.fault == Fault::DiskFullMp3)
@@ -102,6 +107,8 @@ public:
         seen.files = QDir(m_out).entryList(QDir::Files);
         if (held)
             seen.heldIntact = held->Intact();
+        if (special)
+            seen.notThrough = special->NothingWrittenThrough();
         if (row.mode == 0 && seen.files.contains("KALVO01.wav") && !held) {
             std::string error;
             const aspi::DiscPtr disc = aspi::LoadCueSheet(m_cue.toStdString(), &error);

@@ -52,6 +52,17 @@ const Row kRows[] = {
     {"cdplayer.ini cannot be written", Fault::CdPlayerIniFull, 0,
      {"Can't save the CD-Info in", "", 1, {}},
      {"kalvo-rip never writes cdplayer.ini", "", kNoPath, {}}},
+    {"disk full at the end of an MP3 (its tags went first)", Fault::TagFull, 1,
+     {"", "Record stopped because a can't close MP3", -104, {}},
+     {"kalvo-rip: track 1: can't close the MP3 file: Write error in", "Record stopped because a can't close MP3", 1, {}}},
+    {"a dangling link under the track's name", Fault::DanglingLink, 0,
+     {"Can't open WAV-file for saving: a link or a special file stands under that name; it is never written through.",
+      "Skipping record track# 01, because can't create WAV-file", -4, {}},
+     {"KALVO01.wav: a link or a special file stands under that name; it is never written through", "", 1, {}}},
+    {"a FIFO under the track's name", Fault::FifoUnderName, 0,
+     {"Can't open WAV-file for saving: a link or a special file stands under that name; it is never written through.",
+      "Skipping record track# 01, because can't create WAV-file", -4, {}},
+     {"KALVO01.wav: a link or a special file stands under that name; it is never written through", "", 1, {}}},
 };
 const int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QStringList>
 #include <csignal>
 #include <algorithm>
@@ -21,6 +24,8 @@ namespace faults {
 // The track is 150 blocks (352800 bytes of audio, an MP3 of about 32 KB).
 constexpr rlim_t kWavLimit = 100000;
 constexpr rlim_t kMp3Limit = 8000;
+// The MP3 of that track holds its tags (about 1100 bytes) and 33017 bytes of audio.
+constexpr rlim_t kTagLimit = 33017 + 200;
 // A folder no one may create files in, root included.
 inline const QString kUnwritableFolder = QStringLiteral("/proc/");
 
@@ -31,6 +36,33 @@ struct Observed {
     QStringList files;
     std::optional<bool> heldIntact;   // the other writer's file is as it wrote it
     std::optional<bool> complete;     // the WAV holds the track's bytes
+    std::optional<bool> notThrough;   // nothing was written through the link or into the FIFO
+};
+
+// A link to a file outside the folder, or a FIFO, under a track's name.
+class SpecialUnderName {
+public:
+    SpecialUnderName(const QString& path, bool fifo)
+        : m_path(path), m_target(m_outside.filePath("escaped.wav")), m_fifo(fifo)
+    {
+        if (fifo)
+            EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else
+            EXPECT_TRUE(QFile::link(m_target, path));
+    }
+    // The target never came to be, and the name is still the link or the FIFO.
+    bool NothingWrittenThrough() const
+    {
+        struct stat st {};
+        return !QFile::exists(m_target) && ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 &&
+               (m_fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
+
+private:
+    QString m_path;
+    QTemporaryDir m_outside;
+    QString m_target;
+    bool m_fifo;
 };
 
 // Without this, a write past the limit kills the process instead of failing.
@@ -119,6 +151,9 @@ inline void ExpectOutcome(const Outcome& o, const Observed& seen)
     if (seen.complete) {
         EXPECT_TRUE(*seen.complete) << "the WAV does not hold the track";
     }
+    if (seen.notThrough) {
+        EXPECT_TRUE(*seen.notThrough) << "written through the link or into the FIFO";
+    }
 }
 
 // The observed rows as a Markdown table, printed when the test ends.
@@ -133,6 +168,8 @@ public:
             files += *seen.heldIntact ? " (the other writer's, unchanged)" : " (CHANGED)";
         if (seen.complete)
             files += *seen.complete ? " (complete)" : " (INCOMPLETE)";
+        if (seen.notThrough)
+            files += *seen.notThrough ? " (nothing written through it)" : " (WRITTEN THROUGH)";
         m_lines << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |")
                        .arg(QString::fromUtf8(row.name),
                             seen.messages.isEmpty() ? QStringLiteral("none") : OneLine(seen.messages.join(" // ")),

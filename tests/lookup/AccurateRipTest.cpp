@@ -44,7 +44,7 @@ protected:
     }
 
     TempProfile profile;
-    ScopedOnlineLookups online{300};
+    ScopedOnlineLookups online{3000};
     CLoopbackHttpServer server;
 };
 
@@ -95,6 +95,7 @@ TEST_F(AccurateRipTest, BrokenAndSilentConnections)
     EXPECT_TRUE(line.startsWith("AccurateRip database: not reached (")) << line.toStdString();
 
     server.Set(Path(), {200, Record(7, kV1), Kind::Silent});
+    lookup::SetLookupTimeoutMs(300);
     EXPECT_EQ(Lines(), (QStringList{"AccurateRip database: not reached (no answer in 0.3 s)", "", "", ""}));
 }
 

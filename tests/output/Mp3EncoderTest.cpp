@@ -105,7 +105,9 @@ TEST_F(Mp3EncoderTest, BlocksAreEncodedInWholeChunks)
     EXPECT_EQ(io.writes, 1) << "the frames are gathered into one write";
     // The information frame is written once the file holds the whole stream, before the stream closes.
     EXPECT_EQ(Fake().tagWrites, 1);
-    EXPECT_EQ(QString::fromStdString(Fake().tagPath), enc.Mp3Path());
+    // ... into the file still under its temporary name beside the MP3 name.
+    EXPECT_EQ(QFileInfo(QString::fromStdString(Fake().tagPath)).absolutePath(), QFileInfo(enc.Mp3Path()).absolutePath());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Fake().tagPath)).fileName().contains(".mp3.kalvo-"));
     EXPECT_EQ(Fake().tagFileSize, mp3.size());
     EXPECT_EQ(Fake().closesBeforeTag, 0);
 }
@@ -146,7 +148,8 @@ TEST_F(Mp3EncoderTest, ExistingFileAndTheOverwriteQuestion)
         if (!c.created) {
             EXPECT_EQ(enc.ErrorText(), "Cant't create MP3-file. The file already exists.");
         }
-        EXPECT_EQ(QFileInfo(mp3).size(), c.created ? 0 : 12);
+        // The old file stays whole until the new one is complete and takes its place.
+        EXPECT_EQ(QFileInfo(mp3).size(), 12);
     }
 }
 
@@ -177,8 +180,8 @@ TEST_F(Mp3EncoderTest, EveryStreamFailureLeavesItsText)
         {"encode", [](FakeBladeState& s) { s.encodeFailAt = 3; s.encodeError = 5; }, -1, true, "beEncodeChunk() failed (5)"},
         {"last chunk", [](FakeBladeState& s) { s.encodeFailAt = 13; s.encodeError = 6; }, -1, true, "beEncodeChunk() failed (6)"},
         {"deinit", [](FakeBladeState& s) { s.deinitError = 9; }, -1, true, "beExitStream failed (9)"},
-        {"write", [](FakeBladeState&) {}, 8, true, "Write error"},
-        {"last write", [](FakeBladeState&) {}, 13 * 4, true, "Write error"},
+        {"write", [](FakeBladeState&) {}, 8, true, "Write error in " + m_dir.path() + ": No space left on device"},
+        {"last write", [](FakeBladeState&) {}, 13 * 4, true, "Write error in " + m_dir.path() + ": No space left on device"},
     };
     const QByteArray block = LoudFrames(27 * 588);
     for (const Case& c : cases) {
@@ -201,6 +204,7 @@ TEST_F(Mp3EncoderTest, EveryStreamFailureLeavesItsText)
         EXPECT_FALSE(ok);
         EXPECT_EQ(enc.ErrorText(), c.text);
         EXPECT_EQ(Fake().closes, Fake().inits - (c.opens ? 0 : 1)); // every started stream is closed once
+        EXPECT_FALSE(QFileInfo::exists(Path("f.mp3")));                 // and a failed one leaves no file
     }
 }
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -366,7 +367,9 @@ TEST_F(WaveFileTest, AFullDiskLeavesSizesThatMatchTheFile)
         EXPECT_EQ(m_boxes.Boxes().size(), writeBoxes + (c.finished != 0 ? 1 : 0));
         if (c.finished != 0 && c.listKept) {
             ASSERT_FALSE(m_boxes.Boxes().empty());
-            EXPECT_EQ(m_boxes.Boxes().back().text, SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk", -1));
+            EXPECT_EQ(m_boxes.Boxes().back().text,
+                      SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk: " + m_dir.path() +
+                                                             ": No space left on device", -1));
         }
     }
 }
@@ -494,13 +497,19 @@ TEST_F(WaveFileTest, OpenFailuresShowTheErrorBox)
     EXPECT_EQ(ReadAll(held), "other writer's bytes"); // the held file is untouched
     ::close(other);
 
-    // While a writer holds its file, nobody else can take it.
+    // While a writer writes, its name holds nothing; a writer that may not
+    // replace a file refuses the name another one took first.
     const QString mine = Path("mine.wav");
     CWaveFile first(kNoTrim);
     ASSERT_EQ(first.Open(mine, 1), 0);
+    EXPECT_FALSE(QFileInfo::exists(mine));
     CWaveFile second(kNoTrim);
+    second.SetReplace(false);
+    ASSERT_EQ(second.Open(mine, 1), 0);
+    EXPECT_EQ(first.Finish(), 0);
     m_boxes.Clear();
-    EXPECT_EQ(second.Open(mine, 1), output::kFileInUse);
+    EXPECT_EQ(second.Finish(), EEXIST);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
 }
 
 TEST_F(WaveFileTest, EveryFailingWriteNamesItsStep)
@@ -556,13 +565,15 @@ TEST_F(WaveFileTest, WriteFailingMidwayReportsAndKeepsThePartialFile)
             EXPECT_EQ(wav.Write(block.constData(), kBlock), 0);
         EXPECT_EQ(wav.Write(block.constData(), kBlock), -1);
         ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+        // A full disk is named with its folder and the reason in words.
         EXPECT_EQ(m_boxes.Boxes()[0].text,
-                  SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk", -1));
+                  SaveErrorText("Save", "mmioWrite", "Write audiodata in data chunk: " + m_dir.path() +
+                                                         ": No space left on device", -1));
     }
-    // The destructor finished what was written; the caller may delete it.
-    EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(CWaveFile::Delete(path), 0);
+    // Its sizes could not be written either: it never gets its name, and no
+    // temporary file stays behind.
     EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
     EXPECT_NE(CWaveFile::Delete(path), 0);
 }
 

@@ -3,7 +3,12 @@
 // program; bad input gives one line, a non-zero exit and no file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <functional>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -50,6 +55,11 @@ protected:
                 QString::fromUtf8(p.readAllStandardError())};
     }
     QStringList OutFiles() const { return QDir(out).entryList(QDir::Files); }
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     aspi::DiscPtr image;
     QString cue;
@@ -289,10 +299,259 @@ TEST_F(KalvoRipTest, SeveralTracksLeaveALogAndACueSheetThatVerifyChecks)
     EXPECT_EQ(differs.out, "Track 01: same\nTrack 02: same\nTrack 03: differs (blocks 310 to 310)\n"
                            "Not every track is the same.\n");
 
-    // a second rip into the same folder never replaces the log
+    // a second, different rip into the same folder never replaces the log: it gets its own
+    const QByteArray firstLog = ReadAll(log);
     const RipRun again = Rip({"--image", cue, "--tracks", "1-2", "--mode", "mp3", "--out", out});
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_TRUE(again.err.contains("Unknown Title.log exists")) << again.err.toStdString();
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(ReadAll(log), firstLog);
+    EXPECT_TRUE(again.out.contains("Unknown Title (2).log")) << again.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out + "/Unknown Title (2).cue"));
+}
+
+TEST_F(KalvoRipTest, ALinkOrSpecialFileUnderATracksNameIsNeverWrittenThrough)
+{
+    const QString outside = dir.filePath("outside");
+    QDir().mkpath(outside);
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"dangling link", [&](const QString& at) { return QFile::link(outside + "/missing.wav", at); }},
+        {"link to a file",
+         [&](const QString& at) {
+             QFile f(outside + "/kept.wav");
+             return f.open(QIODevice::WriteOnly) && f.write("kept") == 4 && (f.close(), QFile::link(f.fileName(), at));
+         }},
+        {"FIFO", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ASSERT_TRUE(c.make(out + "/KALVO02.wav"));
+        const RipRun run = Rip({"--image", cue, "--mode", "wav", "--out", out});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("KALVO02.wav: a link or a special file")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside + "/missing.wav"));
+        EXPECT_EQ(ReadAll(outside + "/kept.wav"), QFileInfo::exists(outside + "/kept.wav") ? "kept" : "");
+        // refused before anything is read
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"KALVO02.wav"});
+    }
+}
+
+TEST_F(KalvoRipTest, LeftoversOfAnInterruptedRunAreRemovedWithALine)
+{
+    QFile left(out + "/.KALVO01.wav.kalvo-x1Y2z3");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly) && left.write("half a track") > 0);
+    left.close();
+    const RipRun run = Rip({"--image", cue, "--tracks", "1", "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("| Removed .KALVO01.wav.kalvo-x1Y2z3, left by an interrupted recording"))
+        << run.out.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"KALVO01.wav"});
+}
+
+TEST_F(KalvoRipTest, VerifyReadsTheFilesAndTheLogsOwnChecksum)
+{
+    settings::WriteLogAndCue.Write(1);
+    const RipRun run = Rip({"--image", cue, "--mode", "wav", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto edit = [](const QString& path, const std::function<void(QByteArray&)>& change) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        change(bytes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> damage;
+        int exitCode;
+        QString line;   // a line of the verdict
+    };
+    const Case cases[] = {
+        {"undamaged", [](const QString&) {}, 0, "Track 02: same"},
+        {"one sample", [&](const QString& f) { edit(f + "/KALVO02.wav", [](QByteArray& b) { b[46 + 4000] = char(b[46 + 4000] ^ 1); }); }, 1,
+         "Track 02: differs (KALVO02.wav was changed after the rip: its SHA-256 differs from the log's)"},
+        {"a cut file", [&](const QString& f) { edit(f + "/KALVO02.wav", [](QByteArray& b) { b.chop(1000); }); }, 1,
+         "Track 02: differs (KALVO02.wav is cut short: 351932 of 352932 bytes)"},
+        {"a missing file", [](const QString& f) { QFile::remove(f + "/KALVO03.wav"); }, 1,
+         "Track 03: differs (KALVO03.wav is missing)"},
+        {"two files swapped",
+         [](const QString& f) {
+             QFile::rename(f + "/KALVO01.wav", f + "/x");
+             QFile::rename(f + "/KALVO02.wav", f + "/KALVO01.wav");
+             QFile::rename(f + "/x", f + "/KALVO02.wav");
+         },
+         1, "Track 01: differs (KALVO01.wav holds the file of track 02 (KALVO02.wav): files swapped)"},
+        {"the log edited by hand",
+         [&](const QString& f) { edit(f + "/Unknown Title.log", [](QByteArray& b) { b.replace("Retries: on", "Retries: off"); }); }, 1,
+         "Log: differs (its text was changed after it was written: its SHA-256 does not match)"},
+        {"the log's checksum taken away",
+         [&](const QString& f) { edit(f + "/Unknown Title.log", [](QByteArray& b) { b.truncate(b.lastIndexOf("Log SHA-256")); }); }, 1,
+         "Log: differs (its own SHA-256 is missing: it was changed after it was written)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = dir.filePath(QString("copy-") + c.name);
+        QDir().mkpath(copy);
+        for (const QString& name : OutFiles())
+            ASSERT_TRUE(QFile::copy(out + "/" + name, copy + "/" + name));
+        c.damage(copy);
+        const RipRun verify = Rip({"--image", cue, "--verify", copy + "/Unknown Title.log"});
+        EXPECT_EQ(verify.exitCode, c.exitCode) << verify.out.toStdString() << verify.err.toStdString();
+        EXPECT_TRUE(verify.out.split('\n').contains(c.line)) << verify.out.toStdString();
+        EXPECT_TRUE(verify.out.endsWith(c.exitCode == 0 ? "Every track is the same.\n" : "Not every track is the same.\n"));
+    }
+}
+
+namespace {
+
+// The lines of a log that tell the audio: per track its file, range and checksums.
+QStringList AudioLines(const QByteArray& log)
+{
+    QStringList kept;
+    for (const QString& line : QString::fromUtf8(log).split('\n'))
+        if (line.startsWith("Track ") || line.startsWith("  File: ") || line.startsWith("  Range: ") ||
+            line.startsWith("  CRC-32: ") || line.startsWith("  AccurateRip") || line.startsWith("  Written: "))
+            kept << line;
+    return kept;
+}
+
+} // namespace
+
+TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
+{
+    settings::WriteLogAndCue.Write(1);
+    settings::DeleteNullSamplesStart.Write(1);   // the generated tracks start loud: nothing is cut
+    settings::EnableRetryRead.Write(0);
+    const auto writeDrive = [&](const QString& faults) {
+        QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Drive1]\nimage=" + cue + "\n" + faults).toUtf8());
+    };
+    const QString fresh = dir.filePath("fresh");
+    QDir().mkpath(fresh);
+    for (const char* mode : {"wav", "mp3", "wav-then-mp3", "wav-then-mp3-delete"}) {
+        SCOPED_TRACE(mode);
+        QDir(out).removeRecursively();
+        QDir(fresh).removeRecursively();
+        QDir().mkpath(out);
+        QDir().mkpath(fresh);
+        ASSERT_EQ(Rip({"--image", cue, "--mode", mode, "--out", fresh}).exitCode, 0);
+        const QByteArray freshLog = ReadAll(fresh + "/Unknown Title.log");
+
+        // The first run stops at track 3: a read there fails for good.
+        writeDrive("readerror1=310 03/11/05\n");
+        const RipRun first = Rip({"--drive", "D", "--mode", mode, "--out", out});
+        EXPECT_EQ(first.exitCode, 1);
+        const QByteArray firstLog = ReadAll(out + "/Unknown Title.log");
+        EXPECT_TRUE(firstLog.contains("\nNot every track was recorded: the rip is incomplete.\n")) << firstLog.toStdString();
+        EXPECT_FALSE(firstLog.contains("Every track was read without an error."));
+
+        writeDrive("");
+        const RipRun again = Rip({"--drive", "D", "--mode", mode, "--out", out});
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_TRUE(again.out.contains("Went on with an interrupted rip: tracks 01, 02 kept from it, the rest recorded now\n"))
+            << again.out.toStdString();
+        // One log for both runs, its checksums those of a rip in one go.
+        EXPECT_EQ(QDir(out).entryList({"*.log"}, QDir::Files), QStringList{"Unknown Title.log"});
+        const QByteArray log = ReadAll(out + "/Unknown Title.log");
+        EXPECT_EQ(AudioLines(log).join("\n").toStdString(), AudioLines(freshLog).join("\n").toStdString());
+        EXPECT_TRUE(log.contains("\nEvery track was read without an error.\n"));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QDir(fresh).entryList(QDir::Files));
+        const RipRun verify = Rip({"--image", cue, "--verify", out + "/Unknown Title.log"});
+        EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
+    }
+
+    // Killed between the cue sheet and the log: the run again writes the log beside that cue sheet.
+    QFile::remove(out + "/Unknown Title.log");
+    const RipRun again = Rip({"--image", cue, "--mode", "wav-then-mp3-delete", "--out", out});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains("Went on with an interrupted rip: tracks 01, 02, 03 kept from it\n")) << again.out.toStdString();
+    EXPECT_EQ(QDir(out).entryList({"Unknown Title*"}, QDir::Files), (QStringList{"Unknown Title.cue", "Unknown Title.log"}));
+    // And with nothing missing, nothing is written again.
+    const QByteArray log = ReadAll(out + "/Unknown Title.log");
+    const RipRun third = Rip({"--image", cue, "--mode", "wav-then-mp3-delete", "--out", out});
+    EXPECT_TRUE(third.out.contains("Every track was there already: the earlier log stands")) << third.out.toStdString();
+    EXPECT_EQ(ReadAll(out + "/Unknown Title.log"), log);
+    EXPECT_EQ(QDir(out).entryList({"Unknown Title*"}, QDir::Files), (QStringList{"Unknown Title.cue", "Unknown Title.log"}));
+}
+
+TEST_F(KalvoRipTest, AFifoToVerifyIsRefusedAtOnceAndTitlesLoseTheirControlCharacters)
+{
+    const QString fifo = dir.filePath("rip.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const RipRun verify = Rip({"--image", cue, "--verify", fifo});
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_TRUE(verify.err.contains("rip.log: not a regular file")) << verify.err.toStdString();
+
+    // A drive string with an escape and titles with a C1 control (CSI, which
+    // terminals take for ESC [, and which CD-Text cannot carry): printed without them.
+    QFile sheet(dir.filePath("evil.cue"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("TITLE \"Bad\xC2\x9B" "2JDisc\"\nFILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"A\xC2\x9B" "31mB\"\n"
+                "    INDEX 01 00:00:00\n");
+    sheet.close();
+    QFile ini(profile.ConfigDir() + "virtual-drives.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Drive1]\nimage=" + dir.filePath("evil.cue") + "\nproduct=CD\x1b[2JROM\n").toUtf8());
+    ini.close();
+    const RipRun list = Rip({"--list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains("CD[2JROM")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("CD-Text: ? / Bad?2JDisc")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("01  A?31mB")) << list.out.toStdString();
+    for (const QChar c : list.out + list.err)
+        EXPECT_FALSE((c.unicode() < 0x20 && c != '\n') || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) << int(c.unicode());
+}
+
+TEST_F(KalvoRipTest, AFullSmallFileSystemFailsTheFileThatDoesNotFitAndLeavesNoPartOfIt)
+{
+    // A tmpfs of a given size as the output folder, in a user and mount
+    // namespace of its own (no privileges needed where the system allows them).
+    settings::WriteLogAndCue.Write(1);
+    constexpr int kWavPages = (352932 + 4095) / 4096;   // one track's WAV file
+    struct Case {
+        const char* name;
+        int pages;
+        const char* line;        // in kalvo-rip's last line
+        QStringList files;       // everything in the folder afterwards
+    };
+    const QStringList wavs{"KALVO01.wav", "KALVO02.wav", "KALVO03.wav"};
+    const Case cases[] = {
+        {"the third WAV", 2 * kWavPages + 40, "Not enough Memory to save the WAV-file",
+         {"KALVO01.wav", "KALVO02.wav", "Unknown Title.cue", "Unknown Title.log"}},
+        {"the cue sheet", 3 * kWavPages, "Unknown Title.cue: No space left on device", wavs},
+        {"the log", 3 * kWavPages + 1, "Unknown Title.log: No space left on device", wavs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = QString("mount -t tmpfs -o size=%1k tmpfs '%2' || exit 99; '%3' --image '%4' --mode wav "
+                                       "--out '%2' >/dev/null; echo \"EXIT=$?\" >&2; ls -A '%2' >&2")
+                                   .arg(c.pages * 4).arg(out, KALVO_RIP, cue);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", profile.Path());
+        p.setProcessEnvironment(env);
+        p.start("unshare", {"-Urm", "sh", "-c", script});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        const qsizetype exit = err.indexOf(QRegularExpression("^EXIT=\\d+$"));
+        if (p.exitCode() == 99 || exit < 0)
+            GTEST_SKIP() << "no tmpfs in a namespace of our own here: " << err.join(" / ").toStdString();
+        EXPECT_EQ(err[exit], "EXIT=1");
+        ASSERT_GE(exit, 1);
+        EXPECT_TRUE(err[exit - 1].startsWith("kalvo-rip: ") && err[exit - 1].contains(c.line)) << err[exit - 1].toStdString();
+        EXPECT_EQ(err.mid(exit + 1), c.files);
+    }
 }
 
 // A drive with a read offset, and --offset for the run: the image's bytes,
@@ -315,6 +574,9 @@ TEST_F(KalvoRipTest, OffsetForTheRunGivesTheImageBytes)
     EXPECT_TRUE(text.contains("Read method: Secure\nRead offset correction: +667 samples (given for this run), applied by "
                               "reading the neighbouring blocks and shifting the samples\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("  Suspicious positions: none\n  Copy OK\n")) << text.toStdString();
+    // --verify reads through the offset of the run too
+    EXPECT_EQ(Rip({"--verify", out + "/Unknown Title.log", "--offset", "667"}).exitCode, 0);
+    EXPECT_EQ(Rip({"--verify", out + "/Unknown Title.log"}).exitCode, 1);   // the drive's setting: 0
 }
 
 // The drive's own setting: the rip and its verify read through it.
@@ -395,13 +657,15 @@ TEST_F(KalvoRipTest, RepeatedTitlesGetNumberedFilesBeforeTheFirstRead)
     EXPECT_EQ(files, expected);
     EXPECT_TRUE(run.out.contains("Track 02 -> " + out + "/Allegro (2).wav\n")) << run.out.toStdString();
 
-    // a file already there stops the rip before anything is read
+    // files already there are the tracks' own: kept, and the missing ones recorded under the same names
     QFile::remove(out + "/Allegro.wav");
     QFile::remove(out + "/a_b.wav");
     const RipRun again = Rip({"--image", dir.filePath("sonata.cue"), "--mode", "wav", "--out", out});
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_TRUE(again.err.contains("Allegro (2).wav exists")) << again.err.toStdString();
-    EXPECT_FALSE(QFile::exists(out + "/Allegro.wav"));
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains("Track 02 -> " + out + "/Allegro (2).wav (kept)\n")) << again.out.toStdString();
+    files = OutFiles();
+    files.sort();
+    EXPECT_EQ(files, expected);
 }
 
 namespace {

@@ -56,6 +56,9 @@ protected:
             env.remove("KALVO_OFFLINE");
         if (preload) {
             env.insert("LD_PRELOAD", KALVO_NOCONNECT);
+            // Under AddressSanitizer the recorder comes before its runtime; that is fine here.
+            const QString asan = env.value("ASAN_OPTIONS");
+            env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
             env.insert("KALVO_CONNECT_LOG", dir.filePath("connects"));
         }
         p.setProcessEnvironment(env);
@@ -342,4 +345,22 @@ TEST_F(LookupRipTest, FindOffsetTellsTheDrivesReadOffset)
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.contains("can't find the offset without the database: AccurateRip database: this disc is not in it"))
         << unknown.err.toStdString();
+}
+
+// Titles from the network name files by the same rules as typed ones: no
+// path leaves the folder, control characters never reach a name.
+TEST_F(LookupRipTest, TitlesFromTheServiceStayInsideTheFolder)
+{
+    const MbTestRelease hostile{"rel-x", "../../Disc", "A/B", "", "", "",
+                                {{"../../../escape", "", ""}, {"x/../../y", "", ""}, {"bell\x07ring", "", ""}}};
+    server.Set(MbPath(), {200, MbAnswer(MbId(), {hostile})});
+    const QString out = Out("hostile");
+    const RipRun run = Rip({"--image", cue, "--mode", "wav", "--out", out}, true);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList files = QDir(out).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 5) << files.join(", ").toStdString();   // three tracks, the log and the cue sheet
+    for (const QString& f : files)
+        EXPECT_FALSE(f.contains('/') || f.contains(QChar(7))) << f.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).filter("escape").size(), 0);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/../escape.wav"));
 }

@@ -67,6 +67,13 @@ TEST(FormLayout, FirstSizeKeepsTheTemplateAndALargerViewGrowsListTraceAndTitleCo
         EXPECT_EQ(d.List().columnWidth(c), kTocColumns[c].width) << c;
     EXPECT_FALSE(d.List().horizontalScrollBar()->isVisible());
 
+    // With the trace hidden the list takes all of the extra height.
+    const int listHeight = d.List().height();
+    v.OnCommand(ID_VIEW_TRACE_WINDOW);
+    EXPECT_EQ(d.List().height(), listHeight + (760 - 436) / 2);
+    v.OnCommand(ID_VIEW_TRACE_WINDOW);
+    EXPECT_EQ(d.List().height(), listHeight);
+
     // Back to the first size: the template again.
     v.resize(640, 436);
     EXPECT_EQ(v.GetDlgItem(IDC_BUTTON_RECORD)->y(), 150);

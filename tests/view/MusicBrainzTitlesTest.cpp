@@ -50,13 +50,13 @@ protected:
     }
     bool Until(const char* line)
     {
-        const QDeadlineTimer deadline(3000);
+        const QDeadlineTimer deadline(6000);
         while (!d.View().m_strTrace.Text().contains(line) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return d.View().m_strTrace.Text().contains(line);
     }
 
-    ScopedOnlineLookups online{1000};
+    ScopedOnlineLookups online{3000};
     CLoopbackHttpServer server;
     DiscView d;
     QString discId;
@@ -129,6 +129,7 @@ TEST_F(MusicBrainzTitlesTest, NoReleaseOrNoAnswerSaysWhyAndKeepsTheList)
 
     // a silent server: F2 returns at once, the time-out's line comes later
     server.Set(path, {200, "", CLoopbackHttpServer::Kind::Silent});
+    lookup::SetLookupTimeoutMs(1000);
     QElapsedTimer f2;
     f2.start();
     d.ReadToc();

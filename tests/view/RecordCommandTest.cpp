@@ -589,7 +589,7 @@ TEST_F(RecordOnEncoders, CancelStopsReadingAndEncodingAndLeavesNoPartialFile)
         {"Cancel of the track encoding", true, IDCANCEL_BUTTON, {"*"}, {},
          "Track#%1: Record stopped because Cancel-button pressed, %2 removed"},
         {"Cancel All of the encoders", true, IDC_REC_CANCEL_ALL, {}, all,
-         "Track#%1: Record stopped because Cancel-button pressed, %2 removed"},
+         "Track#%1: Record stopped because Cancel All-button pressed, %2 removed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

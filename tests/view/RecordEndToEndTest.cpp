@@ -188,8 +188,9 @@ TEST(RecordEndToEnd, TwoSelectedTracksBecomeTitledWavFiles)
     EXPECT_TRUE(cueText.contains("FILE \"Erster Satz.wav\" WAVE")) << cueText.toStdString();
     EXPECT_TRUE(cueText.contains("FILE \"Dritter Satz _ Coda.wav\" WAVE")) << cueText.toStdString();
     const QStringList logLines = QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_FALSE(logLines.isEmpty());
-    EXPECT_EQ(logLines.last(), "Every track was read without an error.");
+    ASSERT_GE(logLines.size(), 2);
+    EXPECT_EQ(logLines[logLines.size() - 2], "Every track was read without an error.");
+    EXPECT_TRUE(logLines.last().startsWith("Log SHA-256: "));
     EXPECT_EQ(WavData(p.out.filePath("Erster Satz.wav")), p.ImageBytes(1));
     EXPECT_EQ(WavData(p.out.filePath("Dritter Satz _ Coda.wav")), p.ImageBytes(3));
 

@@ -7,7 +7,12 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "common/AccurateRipFile.h"
+#include "common/LoopbackHttpServer.h"
 #include "extraction/VerifyProgressDlg.h"
+#include "lookup/AccurateRipLookup.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -87,4 +92,32 @@ TEST_F(VerifyRipCommand, CancelStopsItWithoutAVerdict)
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(Traced("Verify " + log + ": cancelled")) << Trace().join("|").toStdString();
     EXPECT_TRUE(v.View().isEnabled());
+}
+
+// With the AccurateRip database on the loopback address, the verdicts say
+// what it holds of each track as read again.
+TEST_F(VerifyRipCommand, TheVerdictsSayWhatTheDatabaseHolds)
+{
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const auto id = QRegularExpression("AccurateRip id: (\\d{3})-(\\w{8})-(\\w{8})-(\\w{8})").match(text);
+    ASSERT_TRUE(id.hasMatch()) << text.toStdString();
+    std::vector<ArTestEntry> entries;
+    for (const auto& m : QRegularExpression("AccurateRip v1: (\\w{8})").globalMatch(text))
+        entries.push_back({2, m.captured(1).toUInt(nullptr, 16), 0});
+    ASSERT_EQ(entries.size(), 2u);
+    entries[1].Crc ^= 1;
+    const lookup::AccurateRipDisc disc{id.captured(1).toInt(), id.captured(2).toUInt(nullptr, 16),
+                                       id.captured(3).toUInt(nullptr, 16), id.captured(4).toUInt(nullptr, 16)};
+    CLoopbackHttpServer server;
+    server.Set("/" + lookup::AccurateRipPath(disc).toUtf8(), {200, ArRecord(disc.Id1, disc.Id2, disc.FreedbId, entries)});
+    settings::AccurateRipUrl.Write(server.Url());
+    ScopedOnlineLookups online;
+
+    Verify([](CVerifyProgressDlg&) {});
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Track 01: same\n  AccurateRip database: accurate (confidence 2, v1)\n"
+                               "Track 02: same\n  AccurateRip database: not accurate (best confidence 2)\n"
+                               "Every track is the same.");
 }

@@ -1,6 +1,7 @@
 // kalvo-mkdisc: writes the built-in demo disc, or a generated disc, as a
 // .cue sheet with its .bin file, with the disc's CD-Text as TITLE and
 // PERFORMER lines.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@ int Usage(bool asked = false)
                  "  --performer P     the disc's performer\n"
                  "  --no-cd-text      no TITLE or PERFORMER lines\n"
                  "  --help            show this text\n"
-                 "Writes OUT.cue and OUT.bin beside it.\n");
+                 "Writes OUT.cue and OUT.bin beside it; never over an existing file.\n");
     return asked ? 0 : 2;
 }
 
@@ -46,6 +47,9 @@ bool Number(const char* text, long lo, long hi, long* out)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails the write (the temporary files then go)
+    // instead of killing the tool with half an image on the disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     bool data = false, cdText = true;
     const char* title = nullptr;
     const char* performer = nullptr;
@@ -83,6 +87,12 @@ int main(int argc, char** argv)
     // --data belongs to the demo disc; a generated one takes --data-seconds
     if (out.empty() || (tracks > 0) != (seconds > 0) || (dataSeconds > 0 && tracks == 0) || (data && tracks > 0))
         return Usage();
+    const size_t slash = out.rfind('/');
+    const std::string outName = slash == std::string::npos ? out : out.substr(slash + 1);
+    if (outName.size() <= 4 || outName.compare(outName.size() - 4, 4, ".cue") != 0) {
+        std::fprintf(stderr, "kalvo-mkdisc: %s: the name of the cue sheet must end with .cue\n", out.c_str());
+        return 2;
+    }
     if (tracks * seconds + dataSeconds > 80 * 60) {
         std::fprintf(stderr, "kalvo-mkdisc: at most 80 minutes fit on a disc\n");
         return 2;

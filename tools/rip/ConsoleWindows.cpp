@@ -172,12 +172,24 @@ void CConsoleWindows::Pump()
         m_encoder->OnCancel();
 }
 
+QByteArray Shown(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F))
+            kept += c;
+    }
+    return kept.toUtf8();
+}
+
 void CConsoleTrace::TraceLine(const QString& line)
 {
     if (!m_print)
         return;
     for (const QString& part : line.split(QLatin1Char('\n')))
-        std::printf("| %s\n", part.toUtf8().constData());
+        std::printf("| %s\n", Shown(part).constData());
     std::fflush(stdout);
 }
 
@@ -185,7 +197,7 @@ int CConsoleBoxes::Show(const QString& text, const QString&, unsigned style)
 {
     m_last = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
     if (m_print)
-        std::fprintf(stderr, "kalvo-rip: %s\n", m_last.toUtf8().constData());
+        std::fprintf(stderr, "kalvo-rip: %s\n", Shown(m_last).constData());
     const std::vector<int>& answers = platform::AnswersOf(style);
     for (int safe : {platform::IDNO, platform::IDCANCEL})
         for (int a : answers)

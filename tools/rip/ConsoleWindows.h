@@ -106,3 +106,8 @@ private:
     bool m_print;
     QString m_last;
 };
+
+// Text from a disc, a drive or a file name as kalvo-rip prints it: UTF-8
+// without control characters, so a title cannot move the cursor or change
+// the terminal.
+QByteArray Shown(const QString& text);

@@ -1,6 +1,7 @@
 #include "RipSession.h"
 
 #include "ConsoleWindows.h"
+#include "RipResume.h"
 #include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "devices/BusScan.h"
@@ -10,6 +11,8 @@
 #include "discinfo/DiscInfo.h"
 #include "discinfo/MusicBrainzTitles.h"
 #include "extraction/AlbumGain.h"
+#include "extraction/FileHash.h"
+#include "extraction/OutputFolder.h"
 #include "extraction/EncoderPool.h"
 #include "extraction/OffsetDetection.h"
 #include "extraction/ReadOffset.h"
@@ -26,6 +29,7 @@
 #include "output/FlacEncoder.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
+#include "platform/OutputFile.h"
 #include "scsi/AspiBinding.h"
 #include "scsi/AspiDevice.h"
 #include "scsi/ReadModes.h"
@@ -33,7 +37,9 @@
 
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -74,7 +80,7 @@ QString ReadModeName(const CdRomDevice& d)
 int Fail(const QString& line)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "kalvo-rip: %s\n", line.toUtf8().constData());
+    std::fprintf(stderr, "kalvo-rip: %s\n", Shown(line).constData());
     return 1;
 }
 
@@ -156,13 +162,13 @@ int CRip::List()
         // A virtual drive names its image: several look alike otherwise.
         const QString image = DriveImage(aspi::GetDeviceImage, d.m_HA, d.m_Target, d.m_LUN);
         std::printf("%c:  %s %s %s  (%u:%u:%u)%s  read mode %s  disc: %s\n", d.m_DriveLetter,
-                    d.m_VendorID.trimmed().toUtf8().constData(), d.m_ProductID.trimmed().toUtf8().constData(),
-                    d.m_ProductVer.trimmed().toUtf8().constData(), d.m_HA, d.m_Target, d.m_LUN,
-                    image.isEmpty() ? "" : ("  image: " + image).toUtf8().constData(),
-                    ReadModeName(d).toUtf8().constData(), disc.toUtf8().constData());
+                    Shown(d.m_VendorID.trimmed()).constData(), Shown(d.m_ProductID.trimmed()).constData(),
+                    Shown(d.m_ProductVer.trimmed()).constData(), d.m_HA, d.m_Target, d.m_LUN,
+                    image.isEmpty() ? "" : ("  image: " + Shown(image)).constData(),
+                    Shown(ReadModeName(d)).constData(), Shown(disc).constData());
         if (toc.IsValid() && toc.TrackCount() > 0)
             for (const QString& line : extraction::DiscIdLines(extraction::DescribeRip(QString(), d, toc, 0).Toc))
-                std::printf("    %s\n", line.toUtf8().constData());
+                std::printf("    %s\n", Shown(line).constData());
         PrintCdText(text, toc);
     }
     return 0;
@@ -179,11 +185,11 @@ void CRip::PrintCdText(const CdTextInfo& text, const TOCInfo& toc)
     for (TOCEntry& e : titles.Entries)
         e.Title.clear();
     ApplyCdText(titles, text);
-    const auto shown = [](const QString& t) { return t.isEmpty() ? QByteArray("?") : t.toUtf8(); };
+    const auto shown = [](const QString& t) { return t.isEmpty() ? QByteArray("?") : Shown(t); };
     std::printf("    CD-Text: %s / %s\n", shown(titles.Artist).constData(), shown(titles.Title).constData());
     for (int i = 0; i < titles.TrackCount(); ++i)
         if (!titles.Entries[i].Title.isEmpty())
-            std::printf("      %02i  %s\n", i + 1, titles.Entries[i].Title.toUtf8().constData());
+            std::printf("      %02i  %s\n", i + 1, Shown(titles.Entries[i].Title).constData());
 }
 
 int CRip::ReadDisc(const CdRomDevice& dev)
@@ -230,7 +236,7 @@ int CRip::LookUpMusicBrainz(TitleSource& source)
         if (m_Options.release < 1 || size_t(m_Options.release) > releases.size()) {
             std::printf("MusicBrainz knows %zu releases of this disc:\n", releases.size());
             for (size_t i = 0; i < releases.size(); ++i)
-                std::printf("  %zu  %s\n", i + 1, lookup::ReleaseChoiceText(releases[i]).toUtf8().constData());
+                std::printf("  %zu  %s\n", i + 1, Shown(lookup::ReleaseChoiceText(releases[i])).constData());
             return Fail(m_Options.release < 1 ? QStringLiteral("choose one with --release N")
                                               : QStringLiteral("there is no release %1").arg(m_Options.release));
         }
@@ -244,13 +250,13 @@ int CRip::LookUpMusicBrainz(TitleSource& source)
 
 void CRip::PrintToc() const
 {
-    std::printf("Disc: %s / %s\n", m_Toc.Artist.toUtf8().constData(), m_Toc.Title.toUtf8().constData());
+    std::printf("Disc: %s / %s\n", Shown(m_Toc.Artist).constData(), Shown(m_Toc.Title).constData());
     for (int i = 0; i < m_Toc.TrackCount(); ++i) {
         const TOCEntry& e = m_Toc.Entries[i];
         std::printf("  %02i  %s  %s  %s  %s\n", i + 1,
                     MSF::FromFrames(static_cast<int32_t>(extraction::TrackLba(m_Toc, i))).FormatString().toUtf8().constData(),
                     e.Length.FormatString().toUtf8().constData(), e.Audio ? "audio" : "data ",
-                    e.Title.toUtf8().constData());
+                    Shown(e.Title).constData());
     }
     std::fflush(stdout);
 }
@@ -311,16 +317,25 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     for (int t : tracks)
         names.push_back(naming::BuildTrackName(namingMode, defaultName, t - 1, m_Toc));
     naming::NumberRepeatedNames(names);
+    CConsoleTrace always(true);   // what an interrupted run left is said even without --verbose
+    extraction::RemoveLeftovers(folder, &always);
     std::vector<QString> paths;
+    std::vector<TrackPlan> plans;   // what an interrupted run into this folder left whole is kept
     for (size_t i = 0; i < tracks.size(); ++i) {
         const QString path = naming::BuildTrackPath(folder, names[i]);
         if (path.isEmpty())
             return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(tracks[i]));
-        const QString target = mode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(path)
-                                                             : CMp3Encoder::Mp3PathFor(path);
-        for (const QString& f : {encoded ? QString() : path, mode > 0 ? target : QString()})
-            if (!f.isEmpty() && (QFileInfo::exists(f) || QFileInfo(f).isSymLink()))
-                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(f));
+        if (mode == extraction::SaveFlac) {
+            const QString flac = output::CFlacEncoder::FlacPathFor(path);
+            if (platform::CheckOutputName(QFile::encodeName(flac).toStdString()) != 0)
+                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(flac));
+            plans.push_back(TrackPlan());
+        } else {
+            plans.push_back(PlanTrack(m_Device, dev, m_Toc, tracks[i], mode, path, CMp3Encoder::Mp3PathFor(path)));
+            m_Boxes.TakeLast();
+            if (plans.back().Step == TrackStep::Refuse)
+                return Fail(plans.back().Refusal);
+        }
         paths.push_back(path);
     }
 
@@ -338,20 +353,38 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         m_Boxes.TakeLast();
         if (!log)
             return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(existing));
+        log->ContinueEarlier();   // one log for an interrupted rip and this run
     }
+    int tracksWritten = 0;
+    int keptWhole = 0;   // of them, left whole by an interrupted run
+    QStringList kept;    // for the line that says so
+    auto sayKept = [&] {
+        if (!kept.isEmpty())
+            std::printf("Went on with an interrupted rip: %s kept from it%s\n",
+                        qPrintable((kept.size() == 1 ? QStringLiteral("track ") : QStringLiteral("tracks ")) + kept.join(", ")),
+                        keptWhole == tracksWritten ? "" : ", the rest recorded now");
+    };
     // The reports go into the log in the order of the tracks, whenever their encoding ends.
     std::map<int, extraction::TrackReport> reports;
     auto endLog = [&] {
+        const bool nothingNew = keptWhole > 0 && keptWhole == tracksWritten;
+        sayKept();
+        kept.clear();
         if (!log)
             return 0;
+        if (nothingNew && log->BesideAnEarlierLog()) {
+            std::printf("Every track was there already: the earlier log stands\n");
+            std::fflush(stdout);
+            return 0;
+        }
         for (int t : tracks)
             if (reports.count(t))
                 log->TrackDone(reports[t]);
         QString why;
         if (log->EndDisc(&why) != 0)
             return Fail(why);
-        std::printf("Log -> %s\nCue sheet -> %s\n%s\n", log->LogPath().toUtf8().constData(),
-                    log->CuePath().toUtf8().constData(), log->Verdict().toUtf8().constData());
+        std::printf("Log -> %s\nCue sheet -> %s\n%s\n", Shown(log->LogPath()).constData(),
+                    Shown(log->CuePath()).constData(), Shown(log->Verdict()).constData());
         std::fflush(stdout);
         return 0;
     };
@@ -365,6 +398,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
 
     extraction::CTrackExtractor extractor(m_Device, dev, m_Toc, settings::EnableRetryRead.Read() != 0, m_Windows,
                                           &m_Trace, nullptr);
+    extractor.SetReplaceFiles(false);
     extraction::ReadOptions reading = extractor.GetReadOptions();
     if (m_Options.readMethod >= 0)
         reading.Method = static_cast<extraction::ReadMethod>(m_Options.readMethod);
@@ -392,7 +426,6 @@ int CRip::RecordTracks(const CdRomDevice& dev)
     };
     std::map<int, Pending> pending;   // by pool job
     QString failure;                  // the first track that failed, and why
-    int tracksWritten = 0;
     size_t suspicious = 0;   // positions secure reading could not prove
     auto written = [&](int t, const QString& file, int readErrors, const extraction::TrackReport& report) {
         ++tracksWritten;
@@ -403,7 +436,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
             notes += QStringLiteral(" (%1 possible reading errors)").arg(readErrors);
         if (doubtful > 0)
             notes += QStringLiteral(" (%1)").arg(extraction::CopyVerdict(report));
-        std::printf("Track %02i -> %s%s\n", t, file.toUtf8().constData(), notes.toUtf8().constData());
+        std::printf("Track %02i -> %s%s\n", t, Shown(file).constData(), Shown(notes).constData());
         for (size_t i = 0; i < doubtful && i < 10; ++i)
             std::printf("  suspicious position %s\n", extraction::SuspiciousText(report, i).toUtf8().constData());
         std::fflush(stdout);
@@ -412,6 +445,12 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         for (extraction::CEncoderPool::Result& r : pool->TakeFinished()) {
             const Pending p = pending[r.Id];
             pending.erase(r.Id);
+            if (r.Status == 1) {   // the log vouches for the file as it lies there
+                extraction::FileHash hash;
+                r.Report.HasFileHash = extraction::HashFile(r.Report.Path, hash) == extraction::HashResult::Ok;
+                r.Report.FileSha256 = hash.Sha256;
+                r.Report.FileSize = hash.Size;
+            }
             reports[p.track] = r.Report;
             if (!r.Job->TagProblem().isEmpty())
                 platform::TraceTo(&m_Trace, "%s", r.Job->TagProblem().toUtf8().constData());
@@ -430,14 +469,15 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         const int t = tracks[i];
         const QString& path = paths[i];
         const QString mp3 = CMp3Encoder::Mp3PathFor(path);
-        const QString target = mode == extraction::SaveFlac ? output::CFlacEncoder::FlacPathFor(path) : mp3;
-        QString exists;
-        for (const QString& f : {encoded ? QString() : path, mode > 0 ? target : QString()})
-            if (!f.isEmpty() && QFileInfo::exists(f))
-                exists = f;
-        if (!exists.isEmpty()) {
-            failure = QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(exists);
-            break;
+        const TrackPlan& plan = plans[i];
+        if (plan.Step == TrackStep::Kept) {
+            reports[t] = plan.Report;
+            kept << QStringLiteral("%1").arg(t, 2, 10, QLatin1Char('0'));
+            ++tracksWritten;
+            ++keptWhole;
+            std::printf("Track %02i -> %s (kept)\n", t, Shown(plan.Report.Path).constData());
+            std::fflush(stdout);
+            continue;
         }
 
         const bool wait = startDrive && (first || mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav);
@@ -446,8 +486,14 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         output::Mp3Tags tags = output::Mp3TagsFor(m_Toc, t - 1);
         if (m_Release)
             AddMusicBrainzTags(tags, *m_Release, tags.Track - 1, m_DiscId);
-        const int result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t),
-                                                 static_cast<uint8_t>(mode), wait, static_cast<uint16_t>(bitrate), tags);
+        int result = 0;
+        if (plan.Step == TrackStep::Convert) {
+            kept << QStringLiteral("%1 (its MP3 made now)").arg(t, 2, 10, QLatin1Char('0'));
+            extractor.ConvertKept(plan.Report, static_cast<uint8_t>(mode), static_cast<uint16_t>(bitrate), tags);
+        } else {
+            result = extractor.RecordTrack(path, MSF(0, 0, 0), end, static_cast<uint8_t>(t), static_cast<uint8_t>(mode),
+                                           wait, static_cast<uint16_t>(bitrate), tags);
+        }
         if (pool && extractor.LastPoolJob() != 0 && result >= 0) {
             pending[extractor.LastPoolJob()] = {t, result};
             collect();
@@ -455,7 +501,10 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         }
         reports[t] = extractor.LastReport();
         if (result < 0) {
-            failure = QStringLiteral("track %1: %2").arg(t).arg(LastBox(resultText(result)));
+            QString why = resultText(result);
+            if (!extractor.LastReport().Error.isEmpty())
+                why += QStringLiteral(": ") + extractor.LastReport().Error;
+            failure = QStringLiteral("track %1: %2").arg(t).arg(LastBox(why));
             break;
         }
         if ((mode == extraction::SaveWavThenMp3 || mode == extraction::SaveWavThenMp3DeleteWav) && !QFileInfo::exists(mp3)) {
@@ -466,7 +515,7 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         written(t, mode == extraction::SaveWav || mode == extraction::SaveWavThenMp3 ? path : extractor.LastReport().Path,
                 result, extractor.LastReport());
         if (mode == extraction::SaveWavThenMp3) {
-            std::printf("Track %02i -> %s\n", t, mp3.toUtf8().constData());
+            std::printf("Track %02i -> %s\n", t, Shown(mp3).constData());
             std::fflush(stdout);
         }
     }
@@ -504,14 +553,15 @@ int CRip::Verify(const CdRomDevice& dev)
 {
     std::vector<extraction::TrackVerdict> verdicts;
     QString why;
-    if (extraction::VerifyRip(m_Device, dev, m_Toc, m_Options.verify, verdicts, &why) != 0)
+    if (extraction::VerifyRip(m_Device, dev, m_Toc, m_Options.verify, verdicts, &why, nullptr,
+                              m_Options.offsetGiven ? &m_Options.offset : nullptr) != 0)
         return Fail(why);
     m_Boxes.TakeLast();
     bool allSame = true;
     for (const extraction::TrackVerdict& v : verdicts) {
-        std::printf("%s\n", extraction::VerdictLine(v).toUtf8().constData());
+        std::printf("%s\n", Shown(extraction::VerdictLine(v)).constData());
         if (!v.Database.isEmpty())
-            std::printf("  %s\n", v.Database.toUtf8().constData());
+            std::printf("  %s\n", Shown(v.Database).constData());
         allSame = allSame && v.Same;
     }
     std::printf("%s\n", allSame ? "Every track is the same." : "Not every track is the same.");

@@ -51,6 +51,8 @@ std::vector<Section> ParseIni(const std::string& text, const std::string& fileNa
     };
     while (std::getline(in, line)) {
         ++number;
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);   // a UTF-8 byte-order mark, as some editors write it
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "aspi/virtual/CdTextPacks.h"
 #include "aspi/virtual/CueFiles.h"
@@ -15,6 +18,7 @@
 #include "aspi/virtual/FlacSource.h"
 #include "aspi/virtual/Frames.h"
 #include "aspi/virtual/VirtualHost.h"
+#include "platform/OutputFile.h"
 
 namespace aspi {
 
@@ -137,7 +141,7 @@ public:
         in.clear();
         in.seekg(0);
         std::string line;
-        while (std::getline(in, line)) {
+        while (GetLine(in, line)) {
             ++m_line;
             if (m_line == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
                 line.erase(0, 3);
@@ -159,6 +163,24 @@ public:
     }
 
 private:
+    // One line, ended by LF, CR LF or a lone CR (old Mac files).
+    static bool GetLine(std::istream& in, std::string& line)
+    {
+        line.clear();
+        int c = 0;
+        while ((c = in.get()) != EOF) {
+            if (c == '\n')
+                return true;
+            if (c == '\r') {
+                if (in.peek() == '\n')
+                    in.get();
+                return true;
+            }
+            line += static_cast<char>(c);
+        }
+        return !line.empty();
+    }
+
     // Control characters other than tab and line ends (and the old end-of-file mark).
     static bool IsBinary(const std::string& line)
     {
@@ -626,11 +648,31 @@ int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::strin
     const std::string binPath = base + ".bin";
     const std::string binName = binPath.substr(binPath.rfind('/') == std::string::npos ? 0 : binPath.rfind('/') + 1);
 
-    std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
-    if (!bin) {
-        why = "cannot write " + binPath;
+    // Both files are written under temporary names and put in place only
+    // when both are whole; neither ever replaces a file.
+    for (const std::string& target : {cuePath, binPath})
+        if (const int there = platform::CheckOutputName(target)) {
+            why = target + ": " + platform::OutputErrorText(there);
+            return -1;
+        }
+    platform::COutputFile bin;
+    if (const int err = bin.Create(binPath)) {
+        why = "cannot write " + binPath + ": " + platform::OutputErrorText(err);
         return -1;
     }
+    int writeError = 0;
+    auto writeBin = [&](const uint8_t* p, size_t n) {
+        while (n > 0 && writeError == 0) {
+            const ssize_t w = ::write(bin.Fd(), p, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                writeError = w < 0 ? errno : EIO;
+            else
+                p += w, n -= static_cast<size_t>(w);
+        }
+        return writeError == 0;
+    };
     std::ostringstream cue;
     if (!disc.m_Catalog.empty())
         cue << "CATALOG " << disc.m_Catalog << "\r\n";
@@ -646,17 +688,17 @@ int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::strin
                 why = "cannot read blocks " + std::to_string(at) + " to " + std::to_string(at + n - 1) + " of the disc";
                 return false;
             }
-            bin.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(n) * kBlockBytes);
+            if (!writeBin(buffer.data(), size_t(n) * kBlockBytes)) {
+                why = "cannot write " + binPath + ": " + platform::OutputErrorText(writeError);
+                return false;
+            }
             at += n;
             fileBlock += n;
         }
-        if (!bin)
-            why = "cannot write " + binPath;
-        return static_cast<bool>(bin);
+        return true;
     };
     auto fail = [&] {
-        bin.close();
-        std::remove(binPath.c_str());
+        bin.Discard();
         return -1;
     };
     // Blocks before track 1's first index lead the file: its INDEX lines then
@@ -700,16 +742,29 @@ int WriteCueSheet(const CDiscImage& disc, const std::string& cuePath, std::strin
         if (!copy(t.m_Start, next))
             return fail();
     }
-    bin.close();
-    if (!bin) {
-        why = "cannot write " + binPath;
+    platform::COutputFile cueFile;
+    const std::string text = cue.str();
+    int err = cueFile.Create(cuePath);
+    for (size_t done = 0; err == 0 && done < text.size();) {
+        const ssize_t w = ::write(cueFile.Fd(), text.data() + done, text.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            err = w < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(w);
+    }
+    if (err != 0) {
+        why = "cannot write " + cuePath + ": " + platform::OutputErrorText(err);
         return fail();
     }
-    std::ofstream out(cuePath, std::ios::binary | std::ios::trunc);
-    out << cue.str();
-    out.close();
-    if (!out) {
-        why = "cannot write " + cuePath;
+    if ((err = bin.Commit()) != 0) {
+        why = "cannot write " + binPath + ": " + platform::OutputErrorText(err);
+        return -1;
+    }
+    if ((err = cueFile.Commit()) != 0) {
+        why = "cannot write " + cuePath + ": " + platform::OutputErrorText(err);
+        ::unlink(binPath.c_str());   // ours, just put there: no image without its sheet
         return -1;
     }
     return 0;

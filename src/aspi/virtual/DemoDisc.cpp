@@ -279,7 +279,16 @@ DiscPtr MakeGeneratedDisc(int audioTracks, uint32_t blocksPerTrack, uint32_t dat
     if (dataBlocks)
         specs.push_back(DataTrack(dataBlocks, "KALVO GENERATED DISC - DATA TRACK - "));
     std::shared_ptr<CDiscImage> disc = Build(specs);
-    disc->m_Name = "generated disc";
+    // Named as virtual-drives.ini asks for it, so two of them tell apart.
+    std::string name = "generated:";
+    name += std::to_string(audioTracks);
+    name += ':';
+    name += std::to_string(blocksPerTrack / 75);
+    if (dataBlocks) {
+        name += ':';
+        name += std::to_string(dataBlocks / 75);
+    }
+    disc->m_Name = name;
     return disc;
 }
 
