@@ -75,8 +75,12 @@ uint32_t SendCommand(void* block)
     const uint8_t cmd = header[0];
     if (cmd == SC_ABORT_SRB) {
         auto* srb = static_cast<SRB_Abort*>(block);
-        if (srb->SRB_ToAbort)
-            CPendingRequests::Instance().Abort(srb->SRB_ToAbort);
+        if (srb->SRB_ToAbort) {
+            const std::vector<AdapterPtr> adapters = CurrentAdapters();
+            const uint8_t ha = header[2];
+            if (!(ha < adapters.size() && adapters[ha]->EndOverdue(srb->SRB_ToAbort)))
+                CPendingRequests::Instance().Abort(srb->SRB_ToAbort);
+        }
         return srb->SRB_Status = SS_COMP;
     }
     const std::vector<AdapterPtr> adapters = CurrentAdapters();

@@ -59,7 +59,7 @@ void SetStatusStoredHook(std::function<void(void* srb)> hook)
     g_statusStoredHook = std::move(hook);
 }
 
-void WriteResult(SRB_ExecSCSICmd* srb, const CResult& result)
+void WriteResult(SRB_ExecSCSICmd* srb, const CResult& result, bool signal)
 {
     const uint8_t flags = srb->SRB_Flags;
     void* const postProc = srb->SRB_PostProc;
@@ -75,7 +75,8 @@ void WriteResult(SRB_ExecSCSICmd* srb, const CResult& result)
     srb->SRB_HaStat = result.m_HaStat;
     srb->SRB_TargStat = result.m_TargStat;
     StoreStatus(srb, &srb->SRB_Status, result.m_Status);
-    Signal(flags, postProc);
+    if (signal)
+        Signal(flags, postProc);
 }
 
 void FinishReset(SRB_BusDeviceReset* srb, uint8_t status)

@@ -30,7 +30,7 @@ CResult CheckCondition(uint8_t key, uint8_t asc, uint8_t ascq, int64_t info = -1
 // and the event are read before the status is stored: the status is the last
 // thing either touches in the block, as a caller that polls may free the block
 // as soon as it reads a final status.
-void WriteResult(SRB_ExecSCSICmd* srb, const CResult& result);
+void WriteResult(SRB_ExecSCSICmd* srb, const CResult& result, bool signal = true);
 void FinishReset(SRB_BusDeviceReset* srb, uint8_t status);
 // Tests: runs right after a final status is stored, the moment from which a
 // polling caller may free its block (nullptr: nothing runs).
@@ -48,6 +48,10 @@ public:
     // Final status, or SS_PENDING when the adapter completes the block later.
     virtual uint32_t Execute(SRB_ExecSCSICmd* srb) = 0;
     virtual uint32_t Reset(SRB_BusDeviceReset* srb) = 0;
+    // An aborted request the adapter has given up waiting for (its answer
+    // time ran out, a frozen machine woke both clocks at once): ends it as
+    // the time-out it is, without its event. True when it did.
+    virtual bool EndOverdue(void* /*srb*/) { return false; }
     // The system's device node of a drive ("/dev/sg1"); empty when it has none.
     virtual std::string DeviceNode(uint8_t /*target*/, uint8_t /*lun*/) { return std::string(); }
     // A virtual drive's image ("no disc" with an empty tray); empty for a

@@ -22,8 +22,11 @@
  * SRB_ToAbort = the pending block. When SendASPI32Command returns from the
  * abort, the layer has let go of that block and its buffer: it never writes
  * them again and never signals its event. An aborted request's SRB_Status
- * stays SS_PENDING. Aborting a request that already completed is harmless
- * (SS_COMP, nothing changes).
+ * stays SS_PENDING, except a real drive's request the layer has given up
+ * waiting for (4.5 s passed: the caller's 5 s wait and the layer's ran out
+ * together, as after the machine was suspended): the abort ends it as the
+ * time-out it is, SS_ERR with HASTAT_TIMEOUT, before it returns. Aborting a
+ * request that already completed is harmless (SS_COMP, nothing changes).
  */
 #ifndef KALVO_ASPI_H
 #define KALVO_ASPI_H

@@ -479,3 +479,31 @@ TEST_F(LinuxBackend, RequestTheKernelDoesNotEndIsATimeOutBeforeTheProgramsWaitEn
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LinuxBackend, AbortAfterBothWaitsRanOutTogetherEndsAsTheTimeOut)
+{
+    platform::ManualClock clock;   // its real-time grace keeps the layer's own watch asleep
+    platform::ScopedClock scoped(clock);
+    m_sys->AddDevice("sg1", "0:0:0:0", 5);
+    auto hung = std::make_shared<CHungIoctl>();
+    m_sys->m_answer = [hung](sg_io_hdr_t* h) { return h->cmdp[0] == 0xBE ? hung->Answer(h) : 0; };
+    Install();
+    m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
+    ASSERT_EQ(m_r.Send(), SS_PENDING);
+    clock.Advance(5000);   // a machine that slept: the program's wait and the layer's end at once
+    SRB_Abort abort {};
+    abort.SRB_Cmd = SC_ABORT_SRB;
+    abort.SRB_ToAbort = &m_r.m_Srb;
+    EXPECT_EQ(aspi::SendCommand(&abort), SS_COMP);
+    EXPECT_EQ(m_r.m_Srb.SRB_Status, SS_ERR) << "the time-out, not a request left pending";
+    EXPECT_EQ(m_r.m_Srb.SRB_HaStat, HASTAT_TIMEOUT);
+    EXPECT_FALSE(m_r.m_Event->IsSet());
+    hung->Release();
+    CRequest next;
+    EXPECT_EQ(next.Run({0, 0, 0, 0, 0, 0}, 0), SS_COMP);
+    EXPECT_EQ(m_r.m_Buf, Bytes(2352, 0xEE));
+}
+
+} // namespace

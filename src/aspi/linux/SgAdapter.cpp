@@ -318,6 +318,28 @@ std::string CSgAdapter::DeviceNode(uint8_t target, uint8_t lun)
     return dev ? dev->m_Node : std::string();
 }
 
+bool CSgAdapter::EndOverdue(void* block)
+{
+    uint64_t ticket = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = std::find_if(m_Deadlines.begin(), m_Deadlines.end(),
+                               [block](const auto& d) { return d.second.m_Srb == block; });
+        if (it == m_Deadlines.end() || platform::GetTickCount() - it->second.m_Sent < kAnswerMs)
+            return false;
+        ticket = it->first;
+        m_Deadlines.erase(it);
+        ++m_DeadlineChanges;
+    }
+    m_Cv.notify_all();
+    CResult late;
+    late.m_Status = SS_ERR;
+    late.m_HaStat = HASTAT_TIMEOUT;
+    auto* srb = static_cast<SRB_ExecSCSICmd*>(block);
+    CPendingRequests::Instance().Complete(ticket, [srb, &late] { WriteResult(srb, late, false); });
+    return true;
+}
+
 bool CSgAdapter::SetDigitalPlayback(uint8_t target, uint8_t lun, bool on, uint8_t readCommand, bool earlyRelative)
 {
     CSgDevice* dev = Find(target, lun);

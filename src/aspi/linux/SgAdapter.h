@@ -56,6 +56,7 @@ public:
     uint32_t Reset(SRB_BusDeviceReset* srb) override;
     std::string DeviceNode(uint8_t target, uint8_t lun) override;
     bool SetDigitalPlayback(uint8_t target, uint8_t lun, bool on, uint8_t readCommand, bool earlyRelative) override;
+    bool EndOverdue(void* srb) override;
     void SettleSound();   // tests: every player's sink has what was played so far
     const std::vector<CSgDevice>& Devices() const { return m_Devices; }
 
