@@ -139,7 +139,9 @@ TEST_F(CompletionOrder, ARequestBehindASlowOneWaitsForIt)
     ASSERT_EQ(read.Send(), SS_PENDING);
     m_r.Prepare({0, 0, 0, 0, 0, 0}, 0);
     ASSERT_EQ(m_r.Send(), SS_PENDING);
-    EXPECT_EQ(m_r.m_Srb.SRB_Status, SS_PENDING) << "not answered before the read it follows";
+    // The worker may store the status any moment now: read it as the program polls it.
+    EXPECT_EQ(__atomic_load_n(&m_r.m_Srb.SRB_Status, __ATOMIC_ACQUIRE), SS_PENDING)
+        << "not answered before the read it follows";
     EXPECT_EQ(m_r.Wait(), SS_COMP);
     EXPECT_EQ(read.Wait(0), SS_COMP);
     ASSERT_EQ(log.m_blocks.size(), 2u);
