@@ -77,20 +77,12 @@ void CAccurateRipLookup::Wait()
     if (m_State != State::Pending)
         return;
     const HttpAnswer& a = m_Request->Wait();
-    if (!a.Reached) {
-        m_State = a.Error == QLatin1String("lookups are off") ? State::Off : State::NotReached;
-        m_Reason = a.Error;
-    } else if (a.Status == 404) {
-        m_State = State::NotInDatabase;
-    } else if (a.Status != 200) {
-        m_State = State::NotReached;
-        m_Reason = QStringLiteral("the server answered %1").arg(a.Status);
-    } else if (!Take(a.Body)) {
-        m_State = State::BadAnswer;
-    } else {
-        m_State = State::Found;
+    m_State = StateOfAnswer(a, &m_Reason);
+    if (m_State == State::Pending) {
+        m_State = Take(a.Body) ? State::Found : State::BadAnswer;
         // kept for verify and the next rip; a cache that can't be written only costs a request
-        platform::ReplaceFileAtomically(AccurateRipCacheDir() + AccurateRipFileName(m_Disc), a.Body);
+        if (m_State == State::Found)
+            platform::ReplaceFileAtomically(AccurateRipCacheDir() + AccurateRipFileName(m_Disc), a.Body);
     }
     m_Request.reset();
 }

@@ -30,7 +30,7 @@ public:
     // else a request (none when lookups are off).
     explicit CAccurateRipLookup(const AccurateRipDisc& disc);
 
-    enum class State { Pending, Off, Found, NotInDatabase, NotReached, BadAnswer };
+    using State = LookupState;
     // True when the answer is there (Wait then returns at once).
     bool Done() const { return m_State != State::Pending || !m_Request || m_Request->Done(); }
     // Waits for the answer (the request ends by its time-out).

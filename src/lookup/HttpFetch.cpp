@@ -17,6 +17,25 @@
 namespace lookup {
 
 namespace {
+const QString kLookupsOff = QStringLiteral("lookups are off");
+}
+
+LookupState StateOfAnswer(const HttpAnswer& a, QString* reason)
+{
+    if (!a.Reached) {
+        *reason = a.Error;
+        return a.Error == kLookupsOff ? LookupState::Off : LookupState::NotReached;
+    }
+    if (a.Status == 404)
+        return LookupState::NotInDatabase;
+    if (a.Status != 200) {
+        *reason = QStringLiteral("the server answered %1").arg(a.Status);
+        return LookupState::NotReached;
+    }
+    return LookupState::Pending;
+}
+
+namespace {
 
 constexpr qint64 kMaxBodyBytes = 8 * 1024 * 1024;   // no response of a lookup is larger
 
@@ -128,7 +147,7 @@ std::shared_ptr<CHttpRequest> CHttpRequest::Get(const QUrl& url, int minInterval
     auto request = std::make_shared<CHttpRequest>();
     if (!LookupsEnabled()) {
         HttpAnswer a;
-        a.Error = QStringLiteral("lookups are off");
+        a.Error = kLookupsOff;
         request->Finish(std::move(a));
         return request;
     }

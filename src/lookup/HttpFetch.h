@@ -19,6 +19,14 @@ struct HttpAnswer {
     QString Error;          // why not reached
 };
 
+// Where a lookup stands. Pending also means: the answer's body is to be read.
+enum class LookupState { Pending, Off, Found, NotInDatabase, NotReached, BadAnswer };
+
+// What an answer says before its body is read: Off, NotReached (with the
+// reason), NotInDatabase for a 404, or Pending for a 200 whose body the
+// lookup reads.
+LookupState StateOfAnswer(const HttpAnswer& a, QString* reason);
+
 // "KALVO/<version> ( <home page> )", sent with every request.
 QByteArray UserAgent();
 

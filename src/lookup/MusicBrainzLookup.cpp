@@ -36,18 +36,12 @@ void CMusicBrainzLookup::Wait()
     if (m_State != State::Pending)
         return;
     const HttpAnswer& a = m_Request->Wait();
-    if (!a.Reached) {
-        m_State = a.Error == QLatin1String("lookups are off") ? State::Off : State::NotReached;
-        m_Reason = a.Error;
-    } else if (a.Status == 404) {
-        m_State = State::NotInDatabase;
-    } else if (a.Status != 200) {
-        m_State = State::NotReached;
-        m_Reason = QStringLiteral("the server answered %1").arg(a.Status);
-    } else if (!ParseMusicBrainzAnswer(a.Body, m_DiscId, m_Releases, &m_Reason)) {
-        m_State = State::BadAnswer;
-    } else {
-        m_State = m_Releases.empty() ? State::NotInDatabase : State::Found;
+    m_State = StateOfAnswer(a, &m_Reason);
+    if (m_State == State::Pending) {
+        if (!ParseMusicBrainzAnswer(a.Body, m_DiscId, m_Releases, &m_Reason))
+            m_State = State::BadAnswer;
+        else
+            m_State = m_Releases.empty() ? State::NotInDatabase : State::Found;
     }
     m_Request.reset();
 }

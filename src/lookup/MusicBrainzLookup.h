@@ -16,7 +16,7 @@ public:
     // Starts the request; none when lookups are off (Done at once).
     explicit CMusicBrainzLookup(const QString& discId);
 
-    enum class State { Pending, Off, Found, NotInDatabase, NotReached, BadAnswer };
+    using State = LookupState;
     bool Done() const { return m_State != State::Pending || !m_Request || m_Request->Done(); }
     // Waits for the answer (the request ends by its time-out).
     void Wait();
