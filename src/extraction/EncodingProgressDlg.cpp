@@ -1,12 +1,11 @@
 #include "extraction/EncodingProgressDlg.h"
 
+#include "extraction/CancelButtons.h"
 #include "resources/resource_output.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -54,17 +53,7 @@ void CEncodingProgressDlg::BuildControls()
     inner->addWidget(percent);
     layout->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = WithId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL_BUTTON);
-    cancel->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    auto* cancelAll = WithId(new QPushButton(QStringLiteral("Cancel &All")), IDC_REC_CANCEL_ALL);
-    cancelAll->setAutoDefault(false);
-    connect(cancelAll, &QPushButton::clicked, this, [this] { OnButtonCancelAll(); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(cancelAll);
-    layout->addLayout(buttons);
+    layout->addLayout(extraction::MakeCancelButtons(this, [this] { OnCancel(); }, [this] { OnButtonCancelAll(); }));
 }
 
 void CEncodingProgressDlg::SetItemText(int ctrlId, const QString& text)

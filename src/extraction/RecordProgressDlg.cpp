@@ -2,6 +2,7 @@
 
 #include "extraction/EncodingProgressDlg.h"
 #include "platform/Clock.h"
+#include "extraction/CancelButtons.h"
 #include "resources/resource_output.h"
 
 #include <QGridLayout>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -110,17 +110,7 @@ void CRecordProgressDlg::BuildControls()
     encoding->setVisible(false);
     layout->addWidget(encoding);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = WithId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL_BUTTON);
-    cancel->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    auto* cancelAll = WithId(new QPushButton(QStringLiteral("Cancel &All")), IDC_REC_CANCEL_ALL);
-    cancelAll->setAutoDefault(false);
-    connect(cancelAll, &QPushButton::clicked, this, [this] { OnButtonCancelAll(); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(cancelAll);
-    layout->addLayout(buttons);
+    layout->addLayout(extraction::MakeCancelButtons(this, [this] { OnCancel(); }, [this] { OnButtonCancelAll(); }));
 }
 
 void CRecordProgressDlg::SetItemText(int ctrlId, const QString& text)
