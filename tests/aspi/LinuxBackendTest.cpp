@@ -507,3 +507,24 @@ TEST_F(LinuxBackend, AbortAfterBothWaitsRanOutTogetherEndsAsTheTimeOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LinuxBackend, AnswerThatComesAfterTheAnswerTimeIsTheTimeOut)
+{
+    platform::ManualClock clock;   // its real-time grace keeps the layer's own watch asleep
+    platform::ScopedClock scoped(clock);
+    m_sys->AddDevice("sg1", "0:0:0:0", 5);
+    auto hung = std::make_shared<CHungIoctl>();
+    m_sys->m_answer = [hung](sg_io_hdr_t* h) { return h->cmdp[0] == 0xBE ? hung->Answer(h) : 0; };
+    Install();
+    m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
+    ASSERT_EQ(m_r.Send(), SS_PENDING);
+    clock.Advance(5000);   // the machine was held while the drive read: no thread ran meanwhile
+    hung->Release();
+    EXPECT_EQ(m_r.Wait(), SS_ERR) << "the late answer is the time-out, whichever thread comes first";
+    EXPECT_EQ(m_r.m_Srb.SRB_HaStat, HASTAT_TIMEOUT);
+    EXPECT_EQ(m_r.m_Buf, Bytes(2352, 0xEE));
+}
+
+} // namespace

@@ -191,15 +191,28 @@ void CSgAdapter::Run()
         if (CPendingRequests::Instance().IsLive(job.m_Ticket)
             && !(job.m_Digital && job.m_Device->m_Player->Handle(job.m_Cdb, job.m_CdbLen, dataIn, &result)))
             result = Transfer(job);
+        SRB_ExecSCSICmd* srb = job.m_Srb;
         {
+            // Under the lock, as the watch and an abort end a request: an abort
+            // either finds the deadline and ends the request itself, or comes
+            // after this completion.
             std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Deadlines.erase(job.m_Ticket);
+            auto deadline = m_Deadlines.find(job.m_Ticket);
+            // An answer past the answer time is the time-out, even when no
+            // thread ran before it came (a suspended machine, a guest its
+            // emulator held while the drive read).
+            if (deadline != m_Deadlines.end() && platform::GetTickCount() - deadline->second.m_Sent >= kAnswerMs) {
+                result = CResult();
+                result.m_Status = SS_ERR;
+                result.m_HaStat = HASTAT_TIMEOUT;
+            }
+            if (deadline != m_Deadlines.end())
+                m_Deadlines.erase(deadline);
             ++m_DeadlineChanges;
+            // an aborted or timed-out request is no longer registered: nothing is written
+            CPendingRequests::Instance().Complete(job.m_Ticket, [srb, &result] { WriteResult(srb, result); });
         }
         m_Cv.notify_all();
-        SRB_ExecSCSICmd* srb = job.m_Srb;
-        // an aborted or timed-out request is no longer registered: nothing is written
-        CPendingRequests::Instance().Complete(job.m_Ticket, [srb, &result] { WriteResult(srb, result); });
     }
 }
 
@@ -320,23 +333,23 @@ std::string CSgAdapter::DeviceNode(uint8_t target, uint8_t lun)
 
 bool CSgAdapter::EndOverdue(void* block)
 {
-    uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         auto it = std::find_if(m_Deadlines.begin(), m_Deadlines.end(),
                                [block](const auto& d) { return d.second.m_Srb == block; });
         if (it == m_Deadlines.end() || platform::GetTickCount() - it->second.m_Sent < kAnswerMs)
             return false;
-        ticket = it->first;
+        const uint64_t ticket = it->first;
         m_Deadlines.erase(it);
         ++m_DeadlineChanges;
+        CResult late;
+        late.m_Status = SS_ERR;
+        late.m_HaStat = HASTAT_TIMEOUT;
+        auto* srb = static_cast<SRB_ExecSCSICmd*>(block);
+        // under the lock, so the worker's own completion cannot come between
+        CPendingRequests::Instance().Complete(ticket, [srb, &late] { WriteResult(srb, late, false); });
     }
     m_Cv.notify_all();
-    CResult late;
-    late.m_Status = SS_ERR;
-    late.m_HaStat = HASTAT_TIMEOUT;
-    auto* srb = static_cast<SRB_ExecSCSICmd*>(block);
-    CPendingRequests::Instance().Complete(ticket, [srb, &late] { WriteResult(srb, late, false); });
     return true;
 }
 
