@@ -598,7 +598,9 @@ TEST_F(RecordOnEncoders, CancelStopsReadingAndEncodingAndLeavesNoPartialFile)
         v.View().OnViewCleanTrace();
         SelectAll();
         ProgressPresser presser(2, c.button, c.encodingDialog);
+        gEncoderHeld = true;   // until the press: the encoders are still at work then, however fast
         PressF12({.mode = 1});
+        gEncoderHeld = false;
         ASSERT_TRUE(presser.Pressed()) << Trace().join("|").toStdString();
         const QString pressed = QString::asprintf("KALVO%02i.mp3", presser.Track());
         QStringList complete = c.complete;

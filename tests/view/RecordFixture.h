@@ -15,9 +15,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
+#include "bladeenc/bladeenc.h"
 #include "extraction/RecordProgressDlg.h"
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
@@ -26,7 +30,19 @@
 #include "settings/SaveFileDialog.h"
 #include "view/DiscViewFixture.h"
 
-// The fake layer for the pass-through layer, the real libbladeenc.so.
+// While set, every call of the encoder waits: a test that must find the
+// encoders still at work after the reading holds them until it has looked.
+inline std::atomic<bool> gEncoderHeld{false};
+inline BEENCODECHUNK gRealEncodeChunk = nullptr;
+inline BE_ERR HeldEncodeChunk(HBE_STREAM stream, uint32_t samples, int16_t* input, uint8_t* output, uint32_t* bytes)
+{
+    while (gEncoderHeld.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return gRealEncodeChunk(stream, samples, input, output, bytes);
+}
+
+// The fake layer for the pass-through layer, the real libbladeenc.so (its
+// encoder held while gEncoderHeld is set).
 class LayerAndEncoderLoader : public platform::LibraryLoader {
 public:
     void SetLayer(FakeAspiLayer& layer) { m_layer = &layer; }
@@ -41,7 +57,14 @@ public:
     }
     void* GetProc(platform::HMODULE m, const std::string& s) override
     {
-        return m_real_handles.count(m) ? m_real.GetProc(m, s) : m_layer->GetProc(m, s);
+        if (!m_real_handles.count(m))
+            return m_layer->GetProc(m, s);
+        void* proc = m_real.GetProc(m, s);
+        if (proc && s == TEXT_BEENCODECHUNK) {
+            gRealEncodeChunk = reinterpret_cast<BEENCODECHUNK>(proc);
+            return reinterpret_cast<void*>(&HeldEncodeChunk);
+        }
+        return proc;
     }
     bool Free(platform::HMODULE m) override { return m_real_handles.count(m) ? m_real.Free(m) : m_layer->Free(m); }
     std::string LastError() override { return m_real.LastError(); }
@@ -53,7 +76,8 @@ private:
 };
 
 // While it lives, presses a button of the record progress dialog of `track`
-// (or of the encoding dialog, whichever track it names) at its first message pump.
+// (or of the encoding dialog, whichever track it names) at its first message
+// pump, and lets held encoders go on as it presses.
 class ProgressPresser {
 public:
     ProgressPresser(int track, int buttonId, bool encoding = false)
@@ -81,6 +105,7 @@ private:
             if (auto* line = qobject_cast<QLabel*>(dlg->GetDlgItem(IDC_REC_ENCODING)))
                 m_encodingLine = line->text();
             if (auto* b = qobject_cast<QPushButton*>(dlg->GetDlgItem(m_button))) {
+                gEncoderHeld = false;
                 b->click();
                 m_pressed = true;
             }
