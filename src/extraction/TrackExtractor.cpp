@@ -1,7 +1,6 @@
 #include "extraction/TrackExtractor.h"
 
 #include "extraction/AlbumGain.h"
-#include "extraction/FileHash.h"
 #include "extraction/AudioConsumer.h"
 #include "extraction/EncodeJob.h"
 #include "extraction/EncoderPool.h"
@@ -367,7 +366,6 @@ int CTrackExtractor::RecordTrack(const QString& path, const MSF& start, const MS
 
     if (saveMode == SaveWavThenMp3 || saveMode == SaveWavThenMp3DeleteWav)
         ConvertToMp3(path, track, saveMode, bitrate, encoder, tags);
-    HashFinishedFile();
     return readErrorCount;
 }
 
@@ -378,16 +376,6 @@ void CTrackExtractor::ConvertKept(const TrackReport& report, uint8_t saveMode, u
     CMp3Encoder encoder;
     encoder.SetMayReplace(m_ReplaceFiles);
     ConvertToMp3(report.Path, report.Track, saveMode, bitrate, encoder, tags);
-    HashFinishedFile();
-}
-
-void CTrackExtractor::HashFinishedFile()
-{
-    // The log vouches for the file as it lies there.
-    FileHash hash;
-    m_Report.HasFileHash = HashFile(m_Report.Path, hash) == HashResult::Ok;
-    m_Report.FileSha256 = hash.Sha256;
-    m_Report.FileSize = hash.Size;
 }
 
 void CTrackExtractor::ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate,

@@ -108,7 +108,7 @@ struct TrackReport {
     QString Error;                // why the file could not be written, when the encoder told
     bool DiskFull = false;        // it failed for want of space (or the file-size limit)
     bool ConversionFailed = false; // the WAV then MP3 modes: the MP3 was not made
-    bool HasFileHash = false;     // the SHA-256 and size of the finished file
+    bool HasFileHash = false;     // the SHA-256 and size of the finished file (taken by the log at its end)
     QByteArray FileSha256;
     uint64_t FileSize = 0;
 
@@ -165,7 +165,6 @@ private:
     void SetTitle(const QString& text);
     void ConvertToMp3(const QString& path, uint8_t track, uint8_t saveMode, uint16_t bitrate, CMp3Encoder& encoder,
                       const output::Mp3Tags& tags);
-    void HashFinishedFile();
 
     AspiDevice& m_Device;
     CdRomDevice m_Dev;

@@ -11,7 +11,6 @@
 #include "discinfo/DiscInfo.h"
 #include "discinfo/MusicBrainzTitles.h"
 #include "extraction/AlbumGain.h"
-#include "extraction/FileHash.h"
 #include "extraction/OutputFolder.h"
 #include "extraction/EncoderPool.h"
 #include "extraction/OffsetDetection.h"
@@ -445,12 +444,6 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         for (extraction::CEncoderPool::Result& r : pool->TakeFinished()) {
             const Pending p = pending[r.Id];
             pending.erase(r.Id);
-            if (r.Status == 1) {   // the log vouches for the file as it lies there
-                extraction::FileHash hash;
-                r.Report.HasFileHash = extraction::HashFile(r.Report.Path, hash) == extraction::HashResult::Ok;
-                r.Report.FileSha256 = hash.Sha256;
-                r.Report.FileSize = hash.Size;
-            }
             reports[p.track] = r.Report;
             if (!r.Job->TagProblem().isEmpty())
                 platform::TraceTo(&m_Trace, "%s", r.Job->TagProblem().toUtf8().constData());
