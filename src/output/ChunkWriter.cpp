@@ -29,6 +29,7 @@ void CChunkWriter::Attach(int fd, uint64_t position)
     m_gather.shrink_to_fit();
     m_wholeEnd = position;
     m_gatherError = 0;
+    m_writebackFrom = position;
 }
 
 int CChunkWriter::CreateChunk(RiffChunk& ck, const char id[4], uint32_t size, const char* type)
@@ -113,6 +114,12 @@ int CChunkWriter::FlushPiece(uint64_t wholeEnd)
         m_pos += m_gather.size();
         m_gather.clear();
         m_wholeEnd = wholeEnd;
+        if (m_writebackFrom > m_pos)   // cut back since
+            m_writebackFrom = m_pos;
+        if (m_pos - m_writebackFrom >= kWritebackBytes) {
+            GetFileIo().StartWriteback(m_fd, static_cast<off_t>(m_writebackFrom), static_cast<off_t>(m_pos - m_writebackFrom));
+            m_writebackFrom = m_pos;
+        }
         return 0;
     }
     m_gather.clear();

@@ -35,6 +35,10 @@ struct RiffChunk {
 class CChunkWriter {
 public:
     static constexpr size_t kGatherBytes = size_t(1) << 18;
+    // Every this many bytes of gathered writes, their writeback to the disk
+    // is started: the disk works while the drive reads, and the file's sync
+    // at its end waits for the last piece only.
+    static constexpr uint64_t kWritebackBytes = uint64_t(2) << 20;
 
     explicit CChunkWriter(int fd = -1) : m_fd(fd) {}
     void Attach(int fd, uint64_t position = 0);
@@ -71,6 +75,7 @@ private:
     std::vector<unsigned char> m_gather;   // the bytes after m_pos
     uint64_t m_wholeEnd = 0;               // end of the last gathered call the file holds whole
     int m_gatherError = 0;                 // of a piece that failed
+    uint64_t m_writebackFrom = 0;          // the start of the written range not yet sent to the disk
 };
 
 } // namespace output

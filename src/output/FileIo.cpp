@@ -18,6 +18,10 @@ ssize_t FileIo::Read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
 ssize_t FileIo::PRead(int fd, void* buf, size_t n, off_t offset) { return ::pread(fd, buf, n, offset); }
 off_t FileIo::Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int FileIo::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+void FileIo::StartWriteback(int fd, off_t offset, off_t length)
+{
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);   // a hint: a file system without it just syncs later
+}
 
 namespace {
 FileIo g_systemIo;

@@ -1,6 +1,6 @@
 #pragma once
-// Low-level file calls of the output files (write, read, seek, truncate),
-// replaceable so that a test can make a write fail midway or count reads.
+// Low-level file calls of the output files (write, read, seek, truncate,
+// the start of the writeback), replaceable so that a test can make a write fail midway or count reads.
 #include <sys/types.h>
 
 #include <QString>
@@ -16,6 +16,9 @@ public:
     virtual ssize_t PRead(int fd, void* buf, size_t n, off_t offset);
     virtual off_t Seek(int fd, off_t offset, int whence);
     virtual int Truncate(int fd, off_t length);
+    // Starts writing a written range to the disk without waiting for it, so
+    // that the sync before the file's rename finds little left to do.
+    virtual void StartWriteback(int fd, off_t offset, off_t length);
 };
 
 FileIo& GetFileIo();
