@@ -46,7 +46,10 @@ bool ManualClock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mut
 {
     if (timeoutMs == 0) // a poll: no grace, no time passes
         return ready();
-    if (cv.wait_for(lock, std::chrono::milliseconds(m_graceMs.load()), ready))
+    ++m_waiting;
+    const bool signalled = cv.wait_for(lock, std::chrono::milliseconds(m_graceMs.load()), ready);
+    --m_waiting;
+    if (signalled)
         return true;
     Advance(timeoutMs);
     return ready();

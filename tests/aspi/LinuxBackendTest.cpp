@@ -492,6 +492,14 @@ TEST_F(LinuxBackend, AbortAfterBothWaitsRanOutTogetherEndsAsTheTimeOut)
     Install();
     m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
     ASSERT_EQ(m_r.Send(), SS_PENDING);
+    // The layer's watch must have read the time and be asleep on this request
+    // before the clock moves; asleep for 20 ms in a row, not a wait of an
+    // earlier request that is about to wake.
+    for (int asleep = 0, i = 0; asleep < 20 && i < 10000; ++i) {
+        asleep = clock.Waiting() > 0 ? asleep + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(clock.Waiting(), 0) << "the layer's watch never waited";
     clock.Advance(5000);   // a machine that slept: the program's wait and the layer's end at once
     SRB_Abort abort {};
     abort.SRB_Cmd = SC_ABORT_SRB;
