@@ -41,14 +41,20 @@ void ManualClock::SetNow(std::time_t t)
     m_start = t - static_cast<std::time_t>((m_tick.load() - m_startTick) / 1000);
 }
 
+namespace {
+std::atomic<int> g_waiting{0};
+}
+
+int ManualClock::Waiting() { return g_waiting.load(); }
+
 bool ManualClock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                           const std::function<bool()>& ready, uint32_t timeoutMs)
 {
     if (timeoutMs == 0) // a poll: no grace, no time passes
         return ready();
-    ++m_waiting;
+    ++g_waiting;
     const bool signalled = cv.wait_for(lock, std::chrono::milliseconds(m_graceMs.load()), ready);
-    --m_waiting;
+    --g_waiting;
     if (signalled)
         return true;
     Advance(timeoutMs);

@@ -50,9 +50,10 @@ public:
     void SetNow(std::time_t t);
     void SetRealGrace(std::chrono::milliseconds grace) { m_graceMs = grace.count(); }
     uint64_t SleptMs() const { return m_slept.load(); }   // total advanced since creation
-    // Threads now inside WaitFor: a test that moves the clock waits for a
-    // worker to be asleep first, so the worker cannot read the moved time.
-    int Waiting() const { return m_waiting.load(); }
+    // Threads now inside the wait of a manual clock (of any: a thread may
+    // still be in one when its clock is gone). A test that moves the clock
+    // waits for a worker to be asleep first, so it cannot read the moved time.
+    static int Waiting();
 
 private:
     std::atomic<uint32_t> m_tick;
@@ -60,7 +61,6 @@ private:
     std::atomic<std::time_t> m_start;
     uint32_t m_startTick;
     std::atomic<int64_t> m_graceMs{2000};
-    std::atomic<int> m_waiting{0};
 };
 
 // The clock in use; SetClock(nullptr) restores the system clock.

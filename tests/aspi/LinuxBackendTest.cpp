@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <scsi/sg.h>
@@ -33,6 +34,14 @@ protected:
         m_config.reset();
         aspi::ClearMessages();
     }
+    // A manual clock for the rest of the test; it outlives the layer's
+    // threads, which may still be inside one of its waits when the test ends.
+    platform::ManualClock& UseManualClock()
+    {
+        m_clock.emplace();
+        m_scopedClock.emplace(*m_clock);
+        return *m_clock;
+    }
     std::string Identifier(uint8_t ha)
     {
         SRB_HAInquiry inq {};
@@ -51,6 +60,8 @@ protected:
         return status == SS_COMP ? g.SRB_DeviceType : static_cast<uint8_t>(0xF0 | status);
     }
 
+    std::optional<platform::ManualClock> m_clock;   // first: gone after everything below
+    std::optional<platform::ScopedClock> m_scopedClock;
     std::shared_ptr<CFakeSystem> m_sys = std::make_shared<CFakeSystem>();
     std::unique_ptr<aspi::CVirtualHost> m_host;
     std::unique_ptr<aspi::CScopedConfiguration> m_config;
@@ -443,8 +454,7 @@ TEST_F(LinuxBackend, RefusedReadCdKeepsTheDrivesSenseByteForByteBesideAHostError
 
 TEST_F(LinuxBackend, RequestTheKernelDoesNotEndIsATimeOutBeforeTheProgramsWaitEnds)
 {
-    platform::ManualClock clock;
-    platform::ScopedClock scoped(clock);
+    platform::ManualClock& clock = UseManualClock();
     clock.SetRealGrace(std::chrono::milliseconds(30));
     m_sys->AddDevice("sg1", "0:0:0:0", 5);
     auto hung = std::make_shared<CHungIoctl>();
@@ -484,8 +494,7 @@ namespace {
 
 TEST_F(LinuxBackend, AbortAfterBothWaitsRanOutTogetherEndsAsTheTimeOut)
 {
-    platform::ManualClock clock;   // its real-time grace keeps the layer's own watch asleep
-    platform::ScopedClock scoped(clock);
+    platform::ManualClock& clock = UseManualClock();   // its real-time grace keeps the layer's own watch asleep
     m_sys->AddDevice("sg1", "0:0:0:0", 5);
     auto hung = std::make_shared<CHungIoctl>();
     m_sys->m_answer = [hung](sg_io_hdr_t* h) { return h->cmdp[0] == 0xBE ? hung->Answer(h) : 0; };
@@ -520,8 +529,7 @@ namespace {
 
 TEST_F(LinuxBackend, AnswerThatComesAfterTheAnswerTimeIsTheTimeOut)
 {
-    platform::ManualClock clock;   // its real-time grace keeps the layer's own watch asleep
-    platform::ScopedClock scoped(clock);
+    platform::ManualClock& clock = UseManualClock();   // its real-time grace keeps the layer's own watch asleep
     m_sys->AddDevice("sg1", "0:0:0:0", 5);
     auto hung = std::make_shared<CHungIoctl>();
     m_sys->m_answer = [hung](sg_io_hdr_t* h) { return h->cmdp[0] == 0xBE ? hung->Answer(h) : 0; };
