@@ -21,8 +21,12 @@
 
 namespace {
 
+struct CHungIoctl;
+
 class LinuxBackend : public ::testing::Test {
 protected:
+    // A READ CD of one block to sg1 that the kernel holds until the test lets it go.
+    std::shared_ptr<CHungIoctl> SendReadCdTheKernelHolds();
     void Install()
     {
         m_host = std::make_unique<aspi::CVirtualHost>();
@@ -223,7 +227,7 @@ struct CHungIoctl {
     }
 };
 
-TEST_F(LinuxBackend, HungDriveGivesControlBackAndAbortLeavesTheBufferAlone)
+std::shared_ptr<CHungIoctl> LinuxBackend::SendReadCdTheKernelHolds()
 {
     m_sys->AddDevice("sg1", "0:0:0:0", 5);
     auto hung = std::make_shared<CHungIoctl>();
@@ -231,6 +235,12 @@ TEST_F(LinuxBackend, HungDriveGivesControlBackAndAbortLeavesTheBufferAlone)
     Install();
     m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
     EXPECT_EQ(m_r.Send(), SS_PENDING);
+    return hung;
+}
+
+TEST_F(LinuxBackend, HungDriveGivesControlBackAndAbortLeavesTheBufferAlone)
+{
+    auto hung = SendReadCdTheKernelHolds();
     EXPECT_FALSE(hung->Returned()) << "the caller has control back while SG_IO still hangs";
     EXPECT_EQ(m_r.m_Event->Wait(20), platform::WAIT_TIMEOUT);
     EXPECT_EQ(m_r.m_Srb.SRB_Status, SS_PENDING);
@@ -495,12 +505,7 @@ namespace {
 TEST_F(LinuxBackend, AbortAfterBothWaitsRanOutTogetherEndsAsTheTimeOut)
 {
     platform::ManualClock& clock = UseManualClock();   // its real-time grace keeps the layer's own watch asleep
-    m_sys->AddDevice("sg1", "0:0:0:0", 5);
-    auto hung = std::make_shared<CHungIoctl>();
-    m_sys->m_answer = [hung](sg_io_hdr_t* h) { return h->cmdp[0] == 0xBE ? hung->Answer(h) : 0; };
-    Install();
-    m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
-    ASSERT_EQ(m_r.Send(), SS_PENDING);
+    auto hung = SendReadCdTheKernelHolds();
     // The layer's watch must have read the time and be asleep on this request
     // before the clock moves; asleep for 20 ms in a row, not a wait of an
     // earlier request that is about to wake.
@@ -530,12 +535,7 @@ namespace {
 TEST_F(LinuxBackend, AnswerThatComesAfterTheAnswerTimeIsTheTimeOut)
 {
     platform::ManualClock& clock = UseManualClock();   // its real-time grace keeps the layer's own watch asleep
-    m_sys->AddDevice("sg1", "0:0:0:0", 5);
-    auto hung = std::make_shared<CHungIoctl>();
-    m_sys->m_answer = [hung](sg_io_hdr_t* h) { return h->cmdp[0] == 0xBE ? hung->Answer(h) : 0; };
-    Install();
-    m_r.Prepare({0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}, 2352);
-    ASSERT_EQ(m_r.Send(), SS_PENDING);
+    auto hung = SendReadCdTheKernelHolds();
     clock.Advance(5000);   // the machine was held while the drive read: no thread ran meanwhile
     hung->Release();
     EXPECT_EQ(m_r.Wait(), SS_ERR) << "the late answer is the time-out, whichever thread comes first";
