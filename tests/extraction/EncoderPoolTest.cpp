@@ -63,6 +63,18 @@ int64_t DecodedFrames(const QString& path)
     return ok && !bad ? frames : -1;
 }
 
+// Ends the input of the held track (nothing read) and of the next one (read
+// whole), and gives both results once the pool is idle.
+std::vector<CEncoderPool::Result> EndHeldThenNext(CEncoderPool& pool, int held, int next)
+{
+    pool.EndInput(held, TrackReport());
+    TrackReport report;
+    report.Finished = true;
+    pool.EndInput(next, report);
+    while (!pool.Wait(1000)) {}
+    return pool.TakeFinished();
+}
+
 } // namespace
 
 TEST(EncoderPool, PastTheBoundAudioWaitsInATemporaryFileOfTheFolder)
@@ -81,12 +93,7 @@ TEST(EncoderPool, PastTheBoundAudioWaitsInATemporaryFileOfTheFolder)
     const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_EQ(names.size(), 2) << "the file has no name";
     EXPECT_TRUE(names[0].startsWith(".a.flac.kalvo-") && names[1].startsWith(".b.flac.kalvo-")) << names.join(" ").toStdString();
-    pool.EndInput(held, TrackReport());
-    TrackReport report;
-    report.Finished = true;
-    pool.EndInput(next, report);
-    while (!pool.Wait(1000)) {}
-    const auto results = pool.TakeFinished();
+    const auto results = EndHeldThenNext(pool, held, next);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].Status, 1);
     EXPECT_EQ(DecodedFrames(dir.filePath("b.flac")), int64_t(3 * block.size() / 4));
@@ -111,12 +118,7 @@ TEST(EncoderPool, TheBoundMakesTheReadingWaitAndACancelReachesIt)
     EXPECT_EQ(polls, 3);
     EXPECT_EQ(pool.GetStatus().Waiting, block.size());
     // Once the held track is done, the waiting audio is encoded.
-    pool.EndInput(held, TrackReport());
-    TrackReport report;
-    report.Finished = true;
-    pool.EndInput(next, report);
-    while (!pool.Wait(1000)) {}
-    const auto results = pool.TakeFinished();
+    const auto results = EndHeldThenNext(pool, held, next);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].Status, 1);
     EXPECT_TRUE(results[1].Report.Finished);
