@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages KALVO needs to build and test, when missing.
 set -euo pipefail
-PACKAGES=(cmake ninja-build g++ qt6-base-dev libx11-dev xvfb libmp3lame-dev libmp3lame0 googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libpulse0 pkg-config libtag1-dev clang libclang-rt-14-dev libflac-dev flac libdiscid-dev libebur128-dev)
+PACKAGES=(cmake ninja-build g++ qt6-base-dev libx11-dev xvfb libmp3lame-dev libmp3lame0 googletest libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libpulse0 pkg-config libtag1-dev clang libclang-rt-14-dev libflac-dev flac libdiscid-dev libebur128-dev appstream desktop-file-utils)
 # "scripts/deps.sh package": also what building the Debian package
 # (dpkg-shlibdeps, file) and checking it (scripts/check-package.sh) need.
 # "scripts/deps.sh kernel": the real-kernel test (QEMU, Debian's kernel,
