@@ -91,6 +91,11 @@ void FillInfoTree(const CBusTables& t, QTreeWidget* tree, QListWidget* list, con
     {
         AddDevice(devices, d + 1, t.m_Devices[d]);
         const DeviceInfo& info = t.m_Devices[d];
+        // a virtual drive's image, whole (the drive list has room for its file name only)
+        const QString image = info.m_DeviceType == DTYPE_CDROM && imageOf ? imageOf(info.m_HA, info.m_Target, info.m_LUN)
+                                                                          : QString();
+        if (!image.isEmpty())
+            Add(devices->child(devices->childCount() - 1), QStringLiteral("Disc image: ") + image);
         AddMessages(devices->child(devices->childCount() - 1), shown, messages, info.m_HA, info.m_Target, info.m_LUN);
     }
 
@@ -104,6 +109,8 @@ void FillInfoTree(const CBusTables& t, QTreeWidget* tree, QListWidget* list, con
         if (!image.isEmpty())
             line += QStringLiteral(" - ") + ImageLabel(image);
         list->addItem(line);
+        if (!image.isEmpty())   // the line is wider than the list: the whole of it, with the image's path
+            list->item(list->count() - 1)->setToolTip(line + (image != ImageLabel(image) ? "\n" + image : QString()));
     }
     devices->setExpanded(true);
 

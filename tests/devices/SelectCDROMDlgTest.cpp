@@ -13,7 +13,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "FakeBus.h"
 #include "VirtualBusFixture.h"
@@ -21,6 +23,7 @@
 #include "app/MainFrame.h"
 #include "aspi/Layer.h"
 #include "aspi/virtual/Config.h"
+#include "aspi/virtual/DiscImage.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "common/RecordedBoxes.h"
 #include "common/TempProfile.h"
@@ -609,6 +612,52 @@ TEST(SelectCDROMEmbeddedDefault, VirtualDriveIsFoundSelectedAndConfirmed)
     doc.m_pFrame = nullptr;
     platform::GetDriveMap().Clear();
     platform::SetRegistry(nullptr);
+}
+
+// Virtual drives look alike: each line ends with what the drive holds, its
+// tip and the device tree give a sheet's whole path.
+TEST(SelectCDROMEmbeddedDefault, EachVirtualDriveNamesItsImage)
+{
+    TempProfile profile;
+    RecordedBoxes boxes;
+    QTemporaryDir dir;
+    const QString cue = dir.filePath("concert.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeGeneratedDisc(2, 75), cue.toStdString(), &error), 0) << error;
+    {
+        std::ofstream out(aspi::VirtualDrivesIniPath(), std::ios::binary);
+        out << "[Drive1]\nImage=" << cue.toStdString() << "\n[Drive2]\nImage=generated:12:60\n";
+    }
+    CKalvoDoc doc;
+    ASSERT_EQ(doc.m_Aspi.m_Ready, 1) << "libwnaspi32.so beside the test";
+    RecordingFrame frame;
+    doc.m_pFrame = &frame;
+    QWidget view;
+    QStringList lines, tips, treeImages;
+    platform::ScopedModalHook hook([&](QDialog& d) {
+        auto& dlg = static_cast<CSelectCDROMDlg&>(d);
+        QListWidget* list = GetDlgItemAs<QListWidget>(&dlg, IDC_CDROM_LIST);
+        for (int i = 0; i < list->count(); ++i) {
+            lines << list->item(i)->text();
+            tips << list->item(i)->toolTip();
+        }
+        QTreeWidget* tree = GetDlgItemAs<QTreeWidget>(&dlg, IDC_DEVICE_TREE);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0).startsWith("Disc image: "))
+                treeImages << (*it)->text(0);
+        dlg.OnCancel();
+        return dlg.result();
+    });
+    RunSelectCDROMDialog(doc, &view, nullptr);
+    const int n = static_cast<int>(lines.size());
+    ASSERT_GE(n, 2);
+    EXPECT_TRUE(lines[n - 2].endsWith("1.0  - concert.cue")) << lines[n - 2].toStdString();
+    EXPECT_EQ(tips[n - 2], lines[n - 2] + "\n" + cue);
+    EXPECT_TRUE(lines[n - 1].endsWith("1.0  - generated:12:60")) << lines[n - 1].toStdString();
+    EXPECT_EQ(tips[n - 1], lines[n - 1]);
+    EXPECT_EQ(treeImages.mid(treeImages.size() - 2), QStringList({"Disc image: " + cue, "Disc image: generated:12:60"}));
+    doc.m_pFrame = nullptr;
+    platform::GetDriveMap().Clear();
 }
 
 // With no CD-ROM on the bus, Test Record must not send mode or read commands
