@@ -28,6 +28,8 @@ namespace extraction {
 const char* const kRipAllClean = "Every track was read without an error.";
 const char* const kRipMayBeInexact =
     "Some reads failed and were cleared by a retry: the rip may be inexact (check the tracks above).";
+const char* const kRipSuspicious =
+    "Some positions never read the same way twice: the rip has suspicious positions (see the tracks above).";
 const char* const kRipIncomplete = "Not every track was recorded: the rip is incomplete.";
 const char* const kLogShaPrefix = "Log SHA-256: ";
 
@@ -250,13 +252,15 @@ bool CRipLog::NameTaken() const
 
 QString CRipLog::Verdict() const
 {
-    bool failures = false;
+    // the worst of the tracks: missing, then suspicious, then cleared by a retry
+    bool suspicious = false, cleared = false;
     for (const TrackReport& t : m_Tracks) {
         if (!t.Finished || t.ConversionFailed)
             return QString::fromLatin1(kRipIncomplete);
-        failures = failures || !t.ReadClean() || !t.Read.Suspicious.empty();
+        suspicious = suspicious || !t.Read.Suspicious.empty();
+        cleared = cleared || !t.ReadClean();
     }
-    return QString::fromLatin1(failures ? kRipMayBeInexact : kRipAllClean);
+    return QString::fromLatin1(suspicious ? kRipSuspicious : cleared ? kRipMayBeInexact : kRipAllClean);
 }
 
 QString CRipLog::LogText() const

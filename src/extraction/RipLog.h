@@ -63,6 +63,7 @@ lookup::AccurateRipDisc AccurateRipDiscOf(const TOCInfo& toc);
 // The final line of a log.
 extern const char* const kRipAllClean;
 extern const char* const kRipMayBeInexact;
+extern const char* const kRipSuspicious;
 extern const char* const kRipIncomplete;
 // The log's last line: "Log SHA-256: " and the SHA-256 (hex) of the bytes before it.
 extern const char* const kLogShaPrefix;

@@ -17,6 +17,7 @@
 #include "../extraction/ExtractionFixture.h"
 #include "common/TitledCue.h"
 #include "discinfo/DiscInfo.h"
+#include "extraction/RipLog.h"
 #include "platform/DriveMap.h"
 #include "platform/Mci.h"
 #include "naming/FileNames.h"
@@ -617,6 +618,16 @@ TEST_F(KalvoRipTest, SuspiciousPositionsGiveExitStatusThree)
     // burst reading trusts the drive
     QFile::remove(out + "/KALVO02.wav");
     EXPECT_EQ(Rip({"--tracks", "2", "--out", out}).exitCode, 0);
+
+    // The disc's verdict names the doubts: no read failed, none was cleared.
+    settings::WriteLogAndCue.Write(1);
+    const QString logged = dir.filePath("logged");
+    QDir().mkpath(logged);
+    const RipRun all = Rip({"--read", "secure", "--out", logged});
+    EXPECT_EQ(all.exitCode, 3) << all.err.toStdString();
+    EXPECT_TRUE(all.out.endsWith(QString(extraction::kRipSuspicious) + "\n")) << all.out.toStdString();
+    const QString log = QString::fromUtf8(ReadAll(logged + "/Unknown Title.log"));
+    EXPECT_TRUE(log.contains(QString("\n") + extraction::kRipSuspicious + "\nLog SHA-256: ")) << log.toStdString();
 }
 
 TEST_F(KalvoRipTest, EveryAudioTrackOfASingleLeavesALogAndACueSheet)
