@@ -1,5 +1,5 @@
-// kalvo-rip killed (SIGKILL) at random moments of WAV, MP3 and WAV then MP3
-// rips of several tracks: after each kill every file under a final name is
+// kalvo-rip killed (SIGKILL) at random moments of WAV, MP3, WAV then MP3 and
+// FLAC rips of several tracks: after each kill every file under a final name is
 // whole, and the same command run again finishes the rip with the log a rip
 // in one go writes.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <random>
 
 #include "aspi/virtual/DiscImage.h"
+#include "aspi/virtual/FlacSource.h"
 #include "aspi/virtual/VirtualHost.h"
 #include "common/TempProfile.h"
 #include "settings/SettingsTable.h"
@@ -116,6 +117,13 @@ protected:
             } else if (name.endsWith(".mp3")) {
                 if (DecodedBytes(path) != qint64(kBlocks) * 2352)
                     problems << name + " does not decode to the track's samples";
+            } else if (name.endsWith(".flac")) {
+                std::string error;
+                const auto flac = aspi::CFlacSource::Open(path.toStdString(), name.toStdString(), &error);
+                QByteArray audio(int(kBlocks * 2352), '\0');
+                if (!flac || flac->Size() != uint64_t(audio.size()) ||
+                    !flac->Read(0, size_t(audio.size()), reinterpret_cast<uint8_t*>(audio.data())) || audio != TrackBytes(track))
+                    problems << name + " does not decode to the track's samples";
             } else if (name.endsWith(".log")) {
                 const QByteArray log = ReadAll(path);
                 if (!log.contains("\nLog SHA-256: "))
@@ -136,7 +144,7 @@ TEST_F(KillTest, EveryFileUnderItsNameIsWholeAndTheNextRunFinishesTheRip)
 {
     std::mt19937 random(20261224);
     std::printf("\n| Mode | Killed after (ms) | Files under final names | Rerun |\n|---|---|---|---|\n");
-    for (const char* mode : {"wav", "mp3", "wav-then-mp3"}) {
+    for (const char* mode : {"wav", "mp3", "wav-then-mp3", "flac"}) {
         SCOPED_TRACE(mode);
         const QString reference = m_Dir.filePath(QString("reference-") + mode);
         QDir().mkpath(reference);

@@ -1,7 +1,8 @@
 // kalvo-rip in the FLAC mode: files that decode (with the flac tool) to the
 // image's bytes and carry their Vorbis comments, a cue sheet that names
 // them and loads as a disc with the same audio, and a verify that finds
-// every track the same.
+// every track the same; a run again into the folder of an interrupted rip
+// keeps only the whole files of their own tracks.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <taglib/flacfile.h>
@@ -129,4 +131,78 @@ TEST_F(FlacRipTest, AFileThatIsNoCdAudioIsRefusedWithItsName)
     std::string error;
     EXPECT_FALSE(aspi::LoadCueSheet(bad.fileName().toStdString(), &error));
     EXPECT_NE(error.find("mono.flac is not 44.1 kHz 16-bit stereo"), std::string::npos) << error;
+}
+
+TEST_F(FlacRipTest, AnInterruptedRipKeepsOnlyTheWholeFilesOfItsOwnTracks)
+{
+    settings::WriteLogAndCue.Write(1);
+    const QString whole = dir.filePath("whole");
+    QDir().mkpath(whole);
+    ASSERT_EQ(Rip({"--image", cue, "--mode", "flac", "--out", whole}).exitCode, 0);
+    const auto edit = [](const QString& path, const std::function<void(QByteArray&)>& change) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        change(b);
+        f.resize(0);
+        f.seek(0);
+        f.write(b);
+    };
+    const auto tool = [](const QString& program, const QStringList& args) {
+        const ToolRun run = Start(program, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> change;   // of KALVO01.flac, left by the interrupted run
+        bool kept;
+    };
+    const Case cases[] = {
+        // Killed after the file got its name, before its tags were written.
+        {"no tags yet", [&](const QString& f) { tool("metaflac", {"--remove-all-tags", f}); }, true},
+        {"cut short", [&](const QString& f) { edit(f, [](QByteArray& b) { b.chop(1000); }); }, false},
+        {"a byte of its audio changed", [&](const QString& f) { edit(f, [](QByteArray& b) { b[b.size() / 2] ^= 0x10; }); }, false},
+        {"the file of track 02", [&](const QString& f) { QFile::remove(f), QFile::copy(whole + "/KALVO02.flac", f); }, false},
+        {"another program's file",
+         [&](const QString& f) { tool("metaflac", {"--remove-tag=ENCODER", "--set-tag=ENCODER=Other Ripper 2.1", f}); }, false},
+        {"one block short",
+         [&](const QString& f) {
+             const QString raw = f + ".raw";
+             QFile r(raw);
+             ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+             r.write(ImageBytes(1, 0, 149));
+             r.close();
+             tool("flac", {"-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=2", "--bps=16",
+                           "--sample-rate=44100", raw, "-o", f});
+             QFile::remove(raw);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QString("again-") + c.name);
+        QDir().mkpath(folder);
+        for (const char* name : {"KALVO01.flac", "KALVO02.flac"})
+            ASSERT_TRUE(QFile::copy(whole + "/" + name, folder + "/" + name));
+        c.change(folder + "/KALVO01.flac");
+        QFile left(folder + "/KALVO01.flac");
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        const QByteArray before = left.readAll();
+        left.close();
+
+        const ToolRun again = Rip({"--image", cue, "--mode", "flac", "--out", folder});
+        if (c.kept) {
+            ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+            EXPECT_TRUE(again.out.contains("Went on with an interrupted rip: tracks 01, 02 kept from it, the rest recorded now\n"))
+                << again.out.toStdString();
+            const ToolRun verify = Rip({"--image", cue, "--verify", folder + "/Unknown Title.log"});
+            EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString() << verify.err.toStdString();
+        } else {
+            EXPECT_EQ(again.exitCode, 1);
+            EXPECT_EQ(again.err, "kalvo-rip: " + (folder + "/KALVO01.flac").toUtf8() + " exists; kalvo-rip never overwrites a file\n");
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"KALVO01.flac", "KALVO02.flac"}));
+        }
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_EQ(left.readAll(), before) << "the file left is never changed";
+    }
 }

@@ -437,7 +437,7 @@ TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
     };
     const QString fresh = dir.filePath("fresh");
     QDir().mkpath(fresh);
-    for (const char* mode : {"wav", "mp3", "wav-then-mp3", "wav-then-mp3-delete"}) {
+    for (const char* mode : {"wav", "mp3", "wav-then-mp3", "flac", "wav-then-mp3-delete"}) {
         SCOPED_TRACE(mode);
         QDir(out).removeRecursively();
         QDir(fresh).removeRecursively();

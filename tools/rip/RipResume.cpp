@@ -1,6 +1,7 @@
 #include "RipResume.h"
 
 #include "extraction/KeptTracks.h"
+#include "output/FlacEncoder.h"
 #include "platform/OutputFile.h"
 
 #include <QFile>
@@ -51,6 +52,16 @@ TrackPlan PlanTrack(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& t
         case Kept::Foreign: return Refuse(mp3Path);
         }
         break;
+    case extraction::SaveFlac: {
+        const QString flacPath = output::CFlacEncoder::FlacPathFor(wavPath);
+        extraction::TrackReport flac;
+        switch (extraction::KeepFlac(toc, number, flacPath, flac)) {
+        case Kept::None: return Plan(TrackStep::Record);
+        case Kept::Whole: return Plan(TrackStep::Kept, flac);
+        case Kept::Foreign: return Refuse(flacPath);
+        }
+        break;
+    }
     case extraction::SaveWavThenMp3: {
         // The log names the WAV; the MP3 beside it is made from it.
         const Kept w = extraction::KeepWav(device, dev, toc, number, wavPath, wav);

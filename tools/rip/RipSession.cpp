@@ -25,7 +25,6 @@
 #include "lookup/MusicBrainzLookup.h"
 #include "naming/FileNames.h"
 #include "naming/RepeatedNames.h"
-#include "output/FlacEncoder.h"
 #include "output/Mp3Encoder.h"
 #include "platform/Mci.h"
 #include "platform/OutputFile.h"
@@ -324,17 +323,10 @@ int CRip::RecordTracks(const CdRomDevice& dev)
         const QString path = naming::BuildTrackPath(folder, names[i]);
         if (path.isEmpty())
             return Fail(QStringLiteral("the path of track %1 is too long for the system").arg(tracks[i]));
-        if (mode == extraction::SaveFlac) {
-            const QString flac = output::CFlacEncoder::FlacPathFor(path);
-            if (platform::CheckOutputName(QFile::encodeName(flac).toStdString()) != 0)
-                return Fail(QStringLiteral("%1 exists; kalvo-rip never overwrites a file").arg(flac));
-            plans.push_back(TrackPlan());
-        } else {
-            plans.push_back(PlanTrack(m_Device, dev, m_Toc, tracks[i], mode, path, CMp3Encoder::Mp3PathFor(path)));
-            m_Boxes.TakeLast();
-            if (plans.back().Step == TrackStep::Refuse)
-                return Fail(plans.back().Refusal);
-        }
+        plans.push_back(PlanTrack(m_Device, dev, m_Toc, tracks[i], mode, path, CMp3Encoder::Mp3PathFor(path)));
+        m_Boxes.TakeLast();
+        if (plans.back().Step == TrackStep::Refuse)
+            return Fail(plans.back().Refusal);
         paths.push_back(path);
     }
 
