@@ -54,6 +54,7 @@ TrackReport ReportFor(const TOCInfo& toc, uint8_t track, const QString& path)
     r.Blocks = static_cast<uint32_t>(toc.Entries[track - 1].Length.GetFrames());
     r.WholeTrack = true;
     r.ReadBytes = uint64_t(r.Blocks) * kSectorBytes;
+    r.ReadEarlier = true;
     return r;
 }
 

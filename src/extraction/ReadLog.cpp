@@ -36,6 +36,8 @@ QString SuspiciousText(const TrackReport& r, size_t i)
 
 QStringList TrackReadLines(const TrackReport& r)
 {
+    if (r.ReadEarlier)
+        return {QStringLiteral("Read: by the interrupted run that left the file (its reads are not known)")};
     const ReadStats& s = r.Read;
     QStringList l;
     l << QStringLiteral("Read method: %1%2").arg(QString::fromLatin1(ReadMethodTitle(s.Method)),

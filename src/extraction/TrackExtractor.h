@@ -105,6 +105,7 @@ struct TrackReport {
     uint64_t LeadingTrimmed = 0;  // silence left out at the start and the end
     uint64_t TrailingTrimmed = 0;
     ReadStats Read;               // how the read-method stage proved the audio
+    bool ReadEarlier = false;     // its audio came from a file an interrupted run left: how that run read it is not known
     QString Error;                // why the file could not be written, when the encoder told
     bool DiskFull = false;        // it failed for want of space (or the file-size limit)
     bool ConversionFailed = false; // the WAV then MP3 modes: the MP3 was not made

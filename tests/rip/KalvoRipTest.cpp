@@ -464,6 +464,9 @@ TEST_F(KalvoRipTest, AnInterruptedRipIsFinishedByTheSameCommand)
         const QByteArray log = ReadAll(out + "/Unknown Title.log");
         EXPECT_EQ(AudioLines(log).join("\n").toStdString(), AudioLines(freshLog).join("\n").toStdString());
         EXPECT_TRUE(log.contains("\nEvery track was read without an error.\n"));
+        // the kept tracks were read by the first run, which left no numbers of its reads
+        EXPECT_EQ(log.count("\n  Read: by the interrupted run that left the file (its reads are not known)\n"), 2)
+            << log.toStdString();
         EXPECT_EQ(QDir(out).entryList(QDir::Files), QDir(fresh).entryList(QDir::Files));
         const RipRun verify = Rip({"--image", cue, "--verify", out + "/Unknown Title.log"});
         EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
