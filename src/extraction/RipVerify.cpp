@@ -154,8 +154,8 @@ QString FileProblem(const QString& folder, const LoggedTrack& t, const std::vect
 
 QString VerdictLine(const TrackVerdict& v)
 {
-    QString line = v.Track == 0 ? QStringLiteral("Log: %1").arg(v.Same ? "same" : "differs")
-                                : QString::asprintf("Track %02i: %s", v.Track, v.Same ? "same" : "differs");
+    QString line = v.OfLog ? QStringLiteral("Log: %1").arg(v.Same ? "same" : "differs")
+                           : QString::asprintf("Track %02i: %s", v.Track, v.Same ? "same" : "differs");
     QStringList why;
     if (v.HasRange)
         why << QStringLiteral("blocks %1 to %2").arg(v.FirstBad).arg(v.LastBad);
@@ -192,7 +192,8 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     for (const LoggedTrack& t : log.Tracks)
         anyFileHash = anyFileHash || t.HasFileHash;
     if (log.HasOwnHash ? !log.OwnHashMatches : anyFileHash) {
-        TrackVerdict v;   // the log itself
+        TrackVerdict v;
+        v.OfLog = true;
         v.Note = log.HasOwnHash ? QStringLiteral("its text was changed after it was written: its SHA-256 does not match")
                                 : QStringLiteral("its own SHA-256 is missing: it was changed after it was written");
         verdicts.push_back(v);

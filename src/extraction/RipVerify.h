@@ -42,9 +42,11 @@ struct RipLogContents {
 // 0, else -1 with the reason (a file that is not a rip log, a bad line).
 int ReadRipLog(const QString& path, RipLogContents& log, QString* error);
 
-// Track 0 stands for the log itself (its own SHA-256).
+// The verdict of a track (track 0: the hidden track before track 1), or
+// of the log itself (its own SHA-256).
 struct TrackVerdict {
     int Track = 0;
+    bool OfLog = false;
     bool Same = false;
     bool HasRange = false;      // the blocks that differ (LBA, inclusive)
     uint32_t FirstBad = 0;
@@ -57,7 +59,7 @@ struct TrackVerdict {
     QString Database;
 };
 
-// "Track 03: same", "Track 03: differs (blocks 1234 to 1240)",
+// "Track 03: same", "Track 00: same", "Track 03: differs (blocks 1234 to 1240)",
 // "Track 03: differs (KALVO03.wav is missing)", "Log: differs (...)".
 QString VerdictLine(const TrackVerdict& v);
 

@@ -272,6 +272,61 @@ TEST_F(CueSheet, BlocksBeforeTheFirstTrackAreWrittenBack)
     EXPECT_EQ(FirstByte(*again, 0), 1);
 }
 
+// The blocks of a file before the INDEX 01 of its first track are that
+// track's pregap, as if the sheet had INDEX 00 at the file's start; before
+// a later track of the same file they stay the previous track's.
+TEST_F(CueSheet, BlocksBeforeAFilesFirstIndex01AreItsTracksPregap)
+{
+    WriteFile(Path("a.bin"), NumberedBlocks(10));
+    WriteFile(Path("b.bin"), NumberedBlocks(6));
+    const std::string one = "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const struct {
+        const char* name;
+        std::string sheet;
+        std::string same;   // the sheet written out in full, or empty
+        size_t track;
+        uint32_t index0, start;
+    } cases[] = {
+        {"track 1", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:02\n  TRACK 02 AUDIO\n    INDEX 01 00:00:05\n",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n"
+         "  TRACK 02 AUDIO\n    INDEX 01 00:00:05\n",
+         0, 0, 2},
+        {"track 1 after a PREGAP", "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    PREGAP 00:00:03\n    INDEX 01 00:00:02\n",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    PREGAP 00:00:03\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n",
+         0, 0, 5},
+        {"a later track's own file", one + "FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:02\n",
+         one + "FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n", 1, 10, 12},
+        {"a later track of the same file", one + "  TRACK 02 AUDIO\n    INDEX 01 00:00:05\n", "", 1, 5, 5},
+        {"a track that goes on in the next file",
+         one + "  TRACK 02 AUDIO\n    INDEX 00 00:00:08\nFILE \"b.bin\" BINARY\n    INDEX 01 00:00:02\n", "", 1, 8, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("t.cue"), c.sheet);
+        std::string error;
+        aspi::DiscPtr disc = aspi::LoadCueSheet(Path("t.cue"), &error);
+        ASSERT_NE(disc, nullptr) << error;
+        ASSERT_GT(disc->m_Tracks.size(), c.track);
+        EXPECT_EQ(disc->m_Tracks[c.track].m_Index0, c.index0);
+        EXPECT_EQ(disc->m_Tracks[c.track].m_Start, c.start);
+        EXPECT_EQ(disc->m_Tracks[c.track].IndexAt(c.index0), c.index0 < c.start ? 0 : 1);
+        if (!c.same.empty()) {
+            WriteFile(Path("same.cue"), c.same);
+            aspi::DiscPtr same = aspi::LoadCueSheet(Path("same.cue"), &error);
+            ASSERT_NE(same, nullptr) << error;
+            ExpectSameDisc(*same, *disc);
+            EXPECT_EQ(disc->m_Tracks[c.track].m_PregapStored, same->m_Tracks[c.track].m_PregapStored);
+        }
+        // written out and loaded back, the same disc
+        QDir(m_dir.path()).remove("out.cue");
+        QDir(m_dir.path()).remove("out.bin");
+        ASSERT_EQ(aspi::WriteCueSheet(*disc, Path("out.cue"), &error), 0) << error;
+        aspi::DiscPtr again = aspi::LoadCueSheet(Path("out.cue"), &error);
+        ASSERT_NE(again, nullptr) << error;
+        ExpectSameDisc(*disc, *again);
+    }
+}
+
 TEST_F(CueSheet, PartialLastBlockIsReported)
 {
     WriteFile(Path("t.bin"), NumberedBlocks(10, 100));

@@ -713,16 +713,19 @@ void WritePatternBin(const QString& path, uint32_t blocks)
 } // namespace
 
 // 30 s of audio in front of track 1 (the hidden track), then tracks 1 and 2
-// of 2 s: hidden.cue over pattern.bin, or over silence.bin for a pregap of
-// digital silence.
-QString WriteHiddenTrackCue(const QString& folder, const char* bin)
+// of 2 s: pattern.cue over pattern.bin, or silence.cue over silence.bin for
+// a pregap of digital silence. Without index00 the sheet (pattern-index01.cue)
+// gives track 1 its INDEX 01 alone, as some rippers write it.
+QString WriteHiddenTrackCue(const QString& folder, const char* bin, bool index00 = true)
 {
-    const QString path = folder + "/" + bin + ".cue";
+    const QString path = folder + "/" + bin + (index00 ? "" : "-index01") + ".cue";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return {};
-    f.write(QString("FILE \"%1\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:30:00\n"
-                    "  TRACK 02 AUDIO\n    INDEX 01 00:32:00\n").arg(QString(bin) + ".bin").toUtf8());
+    f.write(QString("FILE \"%1\" BINARY\n  TRACK 01 AUDIO\n%2    INDEX 01 00:30:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 00:32:00\n")
+                .arg(QString(bin) + ".bin", index00 ? "    INDEX 00 00:00:00\n" : "")
+                .toUtf8());
     return path;
 }
 
@@ -764,6 +767,8 @@ TEST_F(KalvoRipTest, TheLogsCueSheetIsTheDiscAgain)
                                                    "  TRACK 05 AUDIO\n    INDEX 01 00:20:00\n"),
          "  02  start     1500  length     1050  audio", "  TRACK 05 AUDIO"},
         {"hidden track", WriteHiddenTrackCue(dir.path(), "pattern"),
+         "  00  start        0  length     2250  audio  hidden, before track 1", "    INDEX 00 00:00:00"},
+        {"hidden track, track 1 with INDEX 01 alone", WriteHiddenTrackCue(dir.path(), "pattern", false),
          "  00  start        0  length     2250  audio  hidden, before track 1", "    INDEX 00 00:00:00"},
     };
     int n = 0;
@@ -807,33 +812,96 @@ TEST_F(KalvoRipTest, LogAndCueNameTheFilesThatRemainAndNoMadeUpTitles)
     EXPECT_FALSE(cueText.contains("TITLE") || cueText.contains("PERFORMER")) << cueText.toStdString();
 }
 
-TEST_F(KalvoRipTest, AHiddenTrackBeforeTrack1IsTrack00)
+// Verify reads track 00 again like every other track and compares its CRC-32.
+TEST_F(KalvoRipTest, VerifyReadsTheHiddenTrackAgain)
 {
     settings::WriteLogAndCue.Write(1);
     WritePatternBin(dir.filePath("pattern.bin"), 2550);
     const QString hidden = WriteHiddenTrackCue(dir.path(), "pattern");
-    const RipRun run = Rip({"--image", hidden, "--tracks", "all", "--mode", "wav", "--out", out});
+    const RipRun run = Rip({"--image", hidden, "--mode", "wav", "--out", out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("  00  00:00.00  00:30.00  audio  (hidden track before track 1)\n")) << run.out.toStdString();
-    EXPECT_EQ(OutFiles().filter(".wav"), (QStringList{"KALVO00.wav", "KALVO01.wav", "KALVO02.wav"}));
-    // the file holds the blocks in front of track 1, byte for byte
+    // the same table of contents, one byte of the hidden track's block 100 otherwise
+    ASSERT_TRUE(QFile::copy(dir.filePath("pattern.bin"), dir.filePath("changed.bin")));
+    QFile changed(dir.filePath("changed.bin"));
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite) && changed.seek(100 * 2352 + 7));
+    const char byte = changed.peek(1).at(0);
+    ASSERT_TRUE(changed.putChar(char(byte ^ 1)));
+    changed.close();
+    const QString other = WriteHiddenTrackCue(dir.path(), "changed");
+    const struct {
+        const char* name;
+        QString image;
+        bool removeFile;   // KALVO00.wav, from this case on
+        const char* line;
+    } cases[] = {
+        {"the disc of the rip", hidden, false, "Track 00: same"},
+        {"a hidden track that reads otherwise", other, false, "Track 00: differs (blocks 100 to 100)"},
+        {"its file missing", hidden, true, "Track 00: differs (KALVO00.wav is missing)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeFile) {
+            ASSERT_TRUE(QFile::remove(out + "/KALVO00.wav"));
+        }
+        const RipRun verify = Rip({"--image", c.image, "--verify", out + "/Unknown Title.log"});
+        const QStringList lines = verify.out.split('\n');
+        EXPECT_EQ(verify.exitCode, c.line == QLatin1String("Track 00: same") ? 0 : 1) << verify.err.toStdString();
+        EXPECT_EQ(lines.value(0), c.line) << verify.out.toStdString();
+        EXPECT_EQ(lines.value(1), "Track 01: same") << verify.out.toStdString();
+        EXPECT_TRUE(lines.filter(QRegularExpression("^Log: ")).isEmpty()) << verify.out.toStdString();
+    }
+}
+
+TEST_F(KalvoRipTest, AHiddenTrackBeforeTrack1IsTrack00)
+{
+    settings::WriteLogAndCue.Write(1);
+    WritePatternBin(dir.filePath("pattern.bin"), 2550);
     QFile bin(dir.filePath("pattern.bin"));
     ASSERT_TRUE(bin.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(WavData(out + "/KALVO00.wav") == bin.read(2250 * 2352));
-    QFile log(out + "/Unknown Title.log"), sheet(out + "/Unknown Title.cue");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly) && sheet.open(QIODevice::ReadOnly));
-    const QByteArray logText = log.readAll(), cueText = sheet.readAll();
-    EXPECT_TRUE(logText.contains("Track 00\n  File: KALVO00.wav\n  Range: 0 to 2249 (2250 blocks)\n"
-                                 "  Possible reading errors: none\n  CRC-32: ")) << logText.toStdString();
-    EXPECT_TRUE(logText.contains("  AccurateRip: none (AccurateRip knows no hidden track)\n")) << logText.toStdString();
-    EXPECT_TRUE(cueText.contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
-                                 "FILE \"KALVO01.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n")) << cueText.toStdString();
+    const QByteArray before = bin.read(2250 * 2352);
+    // The same whether the sheet gives track 1 an INDEX 00 at the file's
+    // start or its INDEX 01 alone; with a read offset too.
+    QByteArray shifted[2][2];
+    for (const bool index00 : {true, false}) {
+        SCOPED_TRACE(index00 ? "INDEX 00 00:00:00" : "INDEX 01 alone");
+        const QString hidden = WriteHiddenTrackCue(dir.path(), "pattern", index00);
+        const QString folder = dir.filePath(index00 ? "index00" : "index01");
+        QDir().mkpath(folder);
+        const RipRun run = Rip({"--image", hidden, "--tracks", "all", "--mode", "wav", "--out", folder});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("  00  00:00.00  00:30.00  audio  (hidden track before track 1)\n")) << run.out.toStdString();
+        EXPECT_EQ(QDir(folder).entryList({"*.wav"}), (QStringList{"KALVO00.wav", "KALVO01.wav", "KALVO02.wav"}));
+        // the file holds the blocks in front of track 1, byte for byte
+        EXPECT_TRUE(WavData(folder + "/KALVO00.wav") == before);
+        QFile log(folder + "/Unknown Title.log"), sheet(folder + "/Unknown Title.cue");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly) && sheet.open(QIODevice::ReadOnly));
+        const QByteArray logText = log.readAll(), cueText = sheet.readAll();
+        EXPECT_TRUE(logText.contains("Track 00\n  File: KALVO00.wav\n  Range: 0 to 2249 (2250 blocks)\n"
+                                     "  Possible reading errors: none\n  CRC-32: ")) << logText.toStdString();
+        EXPECT_TRUE(logText.contains("  AccurateRip: none (AccurateRip knows no hidden track)\n")) << logText.toStdString();
+        EXPECT_TRUE(cueText.contains("FILE \"KALVO00.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                                     "FILE \"KALVO01.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n")) << cueText.toStdString();
 
-    // --tracks 0 alone; a pregap of digital silence is no hidden track
-    const QString only = dir.filePath("only");
-    QDir().mkpath(only);
-    EXPECT_EQ(Rip({"--image", hidden, "--tracks", "0", "--mode", "wav", "--out", only}).exitCode, 0);
-    EXPECT_EQ(QDir(only).entryList(QDir::Files), QStringList{"KALVO00.wav"});
+        // --tracks 0 alone
+        const QString only = folder + "/only";
+        QDir().mkpath(only);
+        EXPECT_EQ(Rip({"--image", hidden, "--tracks", "0", "--mode", "wav", "--out", only}).exitCode, 0);
+        EXPECT_EQ(QDir(only).entryList(QDir::Files), QStringList{"KALVO00.wav"});
+        // a read offset of 588 samples: each track read a block earlier,
+        // track 1 from the last block of the pregap
+        const QString offset = folder + "/offset";
+        QDir().mkpath(offset);
+        const RipRun late = Rip({"--image", hidden, "--tracks", "0,1", "--offset", "588", "--mode", "wav", "--out", offset});
+        EXPECT_EQ(late.exitCode, 0) << late.err.toStdString();
+        shifted[index00][0] = WavData(offset + "/KALVO00.wav");
+        shifted[index00][1] = WavData(offset + "/KALVO01.wav");
+    }
+    EXPECT_TRUE(shifted[0][0] == shifted[1][0] && shifted[0][0].size() == before.size());
+    EXPECT_TRUE(shifted[0][1] == shifted[1][1] && shifted[0][1].size() == 150 * 2352);
+    EXPECT_TRUE(shifted[1][0] == QByteArray(2352, '\0') + before.chopped(2352));
+    EXPECT_TRUE(shifted[1][1].left(2352) == before.right(2352));
+
+    // a pregap of digital silence is no hidden track
     QFile silence(dir.filePath("silence.bin"));
     ASSERT_TRUE(silence.open(QIODevice::WriteOnly) && silence.resize(2550 * 2352));
     silence.close();

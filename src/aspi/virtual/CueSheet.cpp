@@ -310,6 +310,7 @@ private:
         m_fileDisc = m_discEnd;
         m_runStart = 0;
         m_lastIndex = 0;   // index times count from the start of each file
+        m_fileIndexed = m_trackInFile = false;
         return true;
     }
 
@@ -402,6 +403,7 @@ private:
         m_trackStride = mode->stride;
         m_trackMode = mode->mode;
         m_placeholder = false;
+        m_trackInFile = !elsewhere;
         if (elsewhere)
             return Placeholder();
         if (!m_pending.empty())
@@ -480,6 +482,19 @@ private:
             return Error("INDEX " + w[1] + " " + w[2] + " lies beyond the end of the file");
         if (pos < m_lastIndex)
             return Error("INDEX " + w[1] + " " + w[2] + " goes backwards");
+        const std::string line = "INDEX " + w[1];
+        // The blocks of a file before the INDEX 01 of its first track are
+        // that track's pregap, as if INDEX 00 were at the file's start:
+        // before track 1 no track holds them, and a file of its own is
+        // that track's, pregap and all.
+        if (number == 1 && pos > 0 && m_trackInFile && !m_fileIndexed && !Place(0, 0, line))
+            return false;
+        return Place(number, pos, line);
+    }
+
+    // An index of the open track at block pos of the file.
+    bool Place(int number, uint32_t pos, const std::string& line)
+    {
         CDiscTrack& t = m_disc->m_Tracks.back();
         bool silenceBefore = false;
         if (m_newSession && !m_haveIndex0 && !m_haveIndex1)
@@ -510,11 +525,12 @@ private:
                 t.m_Index0 = t.m_Start;
             m_haveIndex1 = true;
         } else if (!m_haveIndex1) {
-            return Error("INDEX " + w[1] + " before INDEX 01");
+            return Error(line + " before INDEX 01");
         } else {
             t.m_Indexes.push_back(m_fileDisc + pos);   // INDEX 02 and later
         }
         m_lastIndex = pos;
+        m_fileIndexed = true;
         return true;
     }
 
@@ -598,6 +614,8 @@ private:
     uint32_t m_runStart = 0;     // file block where the current run of stored blocks starts
     uint32_t m_discEnd = 0;
     uint32_t m_lastIndex = 0;
+    bool m_fileIndexed = false;  // an INDEX line has fallen in the current file
+    bool m_trackInFile = false;  // the open track's TRACK line follows the current FILE
     uint32_t m_pregap = 0;
     bool m_track = false;        // a TRACK of the current file is open
     bool m_haveIndex0 = false, m_haveIndex1 = false;
