@@ -5,13 +5,20 @@
 // block) and shifts them into place. Samples that lie before the disc's
 // start or past its end for the drive come from the lead-in or lead-out
 // when the drive reads there (overread), else they are silence, counted.
+// The audio next to a data track ends there in the same way: past the end
+// of the audio session (its lead-out and the data session that follows) or
+// before the first audio track after a data track, the reader takes what
+// the drive gives as audio, and silence, counted, from the first block it
+// refuses.
 // With C2 on, the drive's error pointers come along, one flag per sample.
 #include "scsi/CdRomDevice.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class AspiDevice;
+struct TOCInfo;
 
 namespace extraction {
 
@@ -20,8 +27,9 @@ public:
     static constexpr uint32_t kBlocksPerCommand = 27;     // 63504 bytes, within any adapter's transfer
     static constexpr uint32_t kC2BlocksPerCommand = 24;   // blocks of 2646 bytes
 
-    // offset: the drive's read offset in samples; leadOut: the disc's lead-out LBA.
-    CAudioReader(AspiDevice& device, const CdRomDevice& dev, int offset, uint32_t leadOut);
+    // offset: the drive's read offset in samples; the table of contents
+    // tells the lead-out and where the disc's audio runs between data tracks.
+    CAudioReader(AspiDevice& device, const CdRomDevice& dev, int offset, const TOCInfo& toc);
 
     // READ CD with the error pointers (only drives that read with READ CD).
     // A drive that refuses them (illegal request) is read without them from
@@ -45,7 +53,7 @@ public:
     void Flush(uint32_t lba, uint32_t count);
 
     uint64_t Commands() const { return m_Commands; }        // read commands sent
-    uint64_t SilencedSamples() const { return m_Silenced; } // samples the drive would not reach
+    uint64_t SilencedSamples() const { return m_Silenced; } // disc samples the drive would not reach
     // -1 not needed yet, 0 the drive refuses to overread, 1 it overreads.
     int Overread() const { return m_Overread; }
 
@@ -53,16 +61,25 @@ private:
     // Drive blocks [first, first + count), all on the disc or all
     // overread, into audio (count * 2352); with C2 their flags into flags.
     int ReadDrive(int64_t first, uint32_t count, uint8_t* audio, uint8_t* flags);
+    // The run of audio blocks [first, end) that lba lies in: from the disc's
+    // start or an audio track after a data track, up to the lead-out or the
+    // end of the last audio track before a data track. The whole disc for a
+    // block of none.
+    std::pair<int64_t, int64_t> RunAt(uint32_t lba) const;
+    // Disc samples [from, to) given as silence.
+    void AddSilence(int64_t from, int64_t to);
 
     AspiDevice& m_Device;
     CdRomDevice m_Dev;
     int m_Offset;
     uint32_t m_LeadOut;
+    std::vector<std::pair<int64_t, int64_t>> m_Runs;   // the audio runs, in order
     bool m_C2 = false;
     bool m_C2Refused = false;
     int m_Overread = -1;
     uint64_t m_Commands = 0;
     uint64_t m_Silenced = 0;
+    std::vector<std::pair<int64_t, int64_t>> m_SilencedRanges;   // disc samples, apart and in order
     std::vector<uint8_t> m_Raw;      // the drive's blocks of one read
     std::vector<uint8_t> m_RawBad;   // and their sample flags
     std::vector<uint8_t> m_Command;  // one command's answer

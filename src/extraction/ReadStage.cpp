@@ -27,7 +27,7 @@ uint32_t Sample(const uint8_t* audio, uint32_t s)
 CReadStage::CReadStage(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, const ReadOptions& options,
                        int sectorsPerRead, uint32_t cacheKB, bool c2)
     : m_Device(device),
-      m_Reader(device, dev, options.Offset, static_cast<uint32_t>(toc.Entries[toc.TrackCount()].Start.GetFrames() - 150)),
+      m_Reader(device, dev, options.Offset, toc),
       m_Options(options), m_SectorsPerRead(static_cast<uint32_t>(std::max(1, sectorsPerRead)))
 {
     m_CacheBlocks = cacheKB ? (uint32_t(cacheKB) * 1024 + kBlockSize - 1) / kBlockSize : kUnknownCacheBlocks;

@@ -201,7 +201,7 @@ int VerifyRip(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& toc, co
     const int perRead = ClampSectorsPerRead(settings::SectorsPerRead.Read());
     std::vector<uint8_t> buffer(size_t(perRead) * kSectorBytes);
 
-    CAudioReader reader(device, dev, readOffset ? *readOffset : DriveReadOffset(dev), LeadOutLba(toc));
+    CAudioReader reader(device, dev, readOffset ? *readOffset : DriveReadOffset(dev), toc);
     device.SetAudioReadMode(dev, true);
     for (const LoggedTrack& t : log.Tracks) {
         TrackVerdict v;

@@ -79,8 +79,14 @@ void ModelToc(const uint8_t* response, TOCInfo& toc)
         TOCEntry& e = toc.Entries[i];
         const TOCEntry& next = toc.Entries[i + 1];
         e.End.SetFrames(next.Start.GetFrames() - 1);
-        if (e.Audio && !next.Audio)
-            e.End.AddFrames(-kSessionLeadOutIn);   // the 2:30.00 gap before a data session
+        if (e.Audio && !next.Audio) {
+            // A data track's address is its LBA: the audio ends before the
+            // 2:32.00 gap to a data session, else where the data begins.
+            if (next.Start.GetFrames() > e.Start.GetFrames() + kSessionLeadOutIn)
+                e.End.AddFrames(-kSessionLeadOutIn);
+            else
+                e.End.AddFrames(kLbaOffset);
+        }
         e.Length.SetDifference(e.End, e.Start);
         e.Length.AddFrames(1);
     }

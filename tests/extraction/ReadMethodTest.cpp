@@ -93,6 +93,60 @@ TEST_F(ReadMethodTest, OffsetCorrectionGivesTheImageBytes)
     EXPECT_FALSE(pcm == ImageBytes(2, 0, kTrackBlocks));
 }
 
+// Next to a data track the audio ends as at the disc's edges: the drive
+// refuses the data (and the gap between two sessions) as audio even when it
+// overreads, so those samples are silence, counted once however often they
+// are read; C2 pointers stay in use.
+TEST_F(ReadMethodTest, OffsetCorrectionNextToADataTrack)
+{
+    const auto withData = [](int track) {   // the 3-track disc, one track of it data
+        auto d = std::make_shared<aspi::CDiscImage>(*aspi::MakeGeneratedDisc(3, kTrackBlocks));
+        d->m_Tracks[size_t(track - 1)].m_Audio = false;
+        d->m_Tracks[size_t(track - 1)].m_Control = 0x04;
+        return aspi::DiscPtr(d);
+    };
+    const struct {
+        const char* name;
+        aspi::DiscPtr disc;
+    } discs[] = {{"enhanced CD", aspi::MakeGeneratedDisc(3, kTrackBlocks, 300)},
+                 {"data first", withData(1)},
+                 {"data between", withData(2)}};
+    for (const auto& d : discs)
+        for (int offset : {-1234, 30})
+            for (bool overread : {true, false})
+                for (ReadMethod method : {ReadMethod::Burst, ReadMethod::Secure}) {
+                    image = d.disc;
+                    const int tracks = int(image->m_Tracks.size());
+                    for (int track = 1; track <= tracks; ++track) {
+                        if (!image->m_Tracks[size_t(track - 1)].m_Audio)
+                            continue;
+                        SCOPED_TRACE(testing::Message() << d.name << ", offset " << offset << ", overread " << overread
+                                                        << ", " << ReadMethodTitle(method) << ", track " << track);
+                        const auto audio = [&](int t) { return t >= 1 && t <= tracks && image->m_Tracks[size_t(t - 1)].m_Audio; };
+                        const auto disc = [&](int t) { return t >= 1 && t <= tracks; };
+                        // the neighbour the offset reaches into: data, or beyond the disc
+                        const int next = offset > 0 ? track - 1 : track + 1;
+                        const int silenced = audio(next) || (!disc(next) && overread) ? 0 : std::abs(offset);
+                        aspi::CFaults faults;
+                        faults.m_ReadOffset = offset;
+                        faults.m_Overread = overread;
+                        faults.m_C2 = aspi::C2Pointers::Honest;
+                        QByteArray pcm;
+                        const TrackReport report = Rip(faults, Options(method, offset), track, &pcm);
+                        QByteArray expected = ImageBytes(track, 0, kTrackBlocks);
+                        expected.replace(offset > 0 ? 0 : expected.size() - silenced * 4, silenced * 4,
+                                         QByteArray(silenced * 4, '\0'));
+                        EXPECT_TRUE(pcm == expected);
+                        EXPECT_EQ(report.Read.SilencedSamples, uint64_t(silenced));
+                        const QStringList lines = TrackReadLines(report);
+                        const QString line = QStringLiteral("Silence: %1 samples the drive does not reach (no overread)").arg(silenced);
+                        EXPECT_EQ(lines.contains(line), silenced > 0) << lines.join("\n").toStdString();
+                        EXPECT_EQ(report.Read.C2, method == ReadMethod::Secure);
+                        EXPECT_FALSE(report.Read.C2Refused);
+                    }
+                }
+}
+
 TEST_F(ReadMethodTest, TheDrivesOffsetIsKeptInItsProfileGroup)
 {
     CdRomDevice d;

@@ -583,6 +583,70 @@ TEST_F(KalvoRipTest, OffsetForTheRunGivesTheImageBytes)
     EXPECT_EQ(Rip({"--verify", out + "/Unknown Title.log"}).exitCode, 1);   // the drive's setting: 0
 }
 
+// --offset on discs with a data track: every audio track is the image's
+// audio shifted by the offset, silence where the disc has no audio (the
+// data track, the gap between two sessions, outside the disc), and the log
+// counts that silence.
+TEST_F(KalvoRipTest, OffsetNextToADataTrackGivesTheShiftedAudio)
+{
+    settings::WriteLogAndCue.Write(1);
+    const QString enhanced = dir.filePath("enhanced.cue");
+    std::string error;
+    ASSERT_EQ(aspi::WriteCueSheet(*aspi::MakeGeneratedDisc(3, 150, 150), enhanced.toStdString(), &error), 0) << error;
+    // the 3-track disc's own blocks, one track of them called data
+    const auto dataTrack = [&](int number) {
+        const QString path = dir.filePath(QString("data%1.cue").arg(number));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("FILE \"disc.bin\" BINARY\n");
+        for (int t = 1; t <= 3; ++t)
+            f.write(QString("  TRACK 0%1 %2\n    INDEX 01 00:0%3:00\n")
+                        .arg(t).arg(t == number ? "MODE1/2352" : "AUDIO").arg(2 * (t - 1)).toUtf8());
+        return path;
+    };
+    const struct {
+        const char* name;
+        QString cue;
+        int audioTracks;
+        int edges;   // audio tracks the offset takes past an end of the audio, either way
+    } discs[] = {{"enhanced CD", enhanced, 3, 1}, {"data first", dataTrack(1), 2, 1}, {"data between", dataTrack(2), 2, 2}};
+    for (const auto& d : discs) {
+        const aspi::DiscPtr disc = aspi::LoadCueSheet(d.cue.toStdString(), &error);
+        ASSERT_TRUE(disc) << error;
+        // the disc's audio, silence where it has none
+        QByteArray audio(qsizetype(disc->m_LeadOut) * 2352, '\0');
+        for (uint32_t lba = 0; lba < disc->m_LeadOut; ++lba) {
+            if (disc->IsAudio(lba))
+                ASSERT_TRUE(disc->ReadBlocks(lba, 1, reinterpret_cast<uint8_t*>(audio.data()) + qsizetype(lba) * 2352));
+        }
+        for (int offset : {-30, -1234, 30}) {
+            SCOPED_TRACE(testing::Message() << d.name << ", offset " << offset);
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+            const RipRun run = Rip({"--image", d.cue, "--offset", QString::number(offset), "--out", out});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+            int audioTracks = 0;
+            for (const aspi::CDiscTrack& t : disc->m_Tracks) {
+                if (!t.m_Audio)
+                    continue;
+                ++audioTracks;
+                // disc sample S of the rip is the drive's sample S - offset
+                const qsizetype bytes = 150 * 2352, from = qsizetype(t.m_Start) * 2352 - offset * 4;
+                QByteArray expected(bytes, '\0');
+                const qsizetype a = std::max<qsizetype>(from, 0), b = std::min(from + bytes, audio.size());
+                std::memcpy(expected.data() + (a - from), audio.constData() + a, size_t(b - a));
+                const QString wav = out + QString("/KALVO%1.wav").arg(t.m_Number, 2, 10, QChar('0'));
+                EXPECT_TRUE(WavData(wav) == expected) << "track " << int(t.m_Number);
+            }
+            EXPECT_EQ(audioTracks, d.audioTracks);
+            const QString log = QString::fromUtf8(ReadAll(out + "/Unknown Title.log"));
+            EXPECT_TRUE(log.contains(QString("Overread: the drive does not read the lead-in or lead-out; %1 samples are "
+                                             "silence\n").arg(std::abs(offset) * d.edges)))
+                << log.toStdString();
+        }
+    }
+}
+
 // The drive's own setting: the rip and its verify read through it.
 TEST_F(KalvoRipTest, TheDrivesOffsetSettingIsUsedByTheRipAndItsVerify)
 {
