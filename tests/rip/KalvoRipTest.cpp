@@ -616,8 +616,9 @@ TEST_F(KalvoRipTest, OffsetNextToADataTrackGivesTheShiftedAudio)
         // the disc's audio, silence where it has none
         QByteArray audio(qsizetype(disc->m_LeadOut) * 2352, '\0');
         for (uint32_t lba = 0; lba < disc->m_LeadOut; ++lba) {
-            if (disc->IsAudio(lba))
+            if (disc->IsAudio(lba)) {
                 ASSERT_TRUE(disc->ReadBlocks(lba, 1, reinterpret_cast<uint8_t*>(audio.data()) + qsizetype(lba) * 2352));
+            }
         }
         for (int offset : {-30, -1234, 30}) {
             SCOPED_TRACE(testing::Message() << d.name << ", offset " << offset);
