@@ -4,6 +4,7 @@
 #include "extraction/RipChecksums.h"
 #include "extraction/RipLog.h"
 #include "extraction/WrittenChecksums.h"
+#include "output/FlacDecoder.h"
 #include "output/SilenceTrimmer.h"
 #include "scsi/AspiDevice.h"
 #include "scsi/Toc.h"
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <vector>
 
-#include <FLAC/stream_decoder.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -122,77 +122,6 @@ DiscPass ReadTrack(AspiDevice& device, const CdRomDevice& dev, const TOCInfo& to
     pass.HasKept = pass.Read && kept.SumsOf(held, pass.Kept);
     return pass;
 }
-
-// A FLAC file decoded from its start to its end into the sums of its audio.
-class CFlacSums {
-public:
-    explicit CFlacSums(CRipChecksums& sums) : m_Sums(sums) {}
-
-    // The sample frames of a stream of CD audio that decoded without an
-    // error to the length its header gives and to its MD5 signature; -1
-    // for anything else.
-    int64_t Decode(const QString& path)
-    {
-        FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-        if (!decoder)
-            return -1;
-        FLAC__stream_decoder_set_md5_checking(decoder, true);
-        bool ok = FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), OnWrite, OnMetadata,
-                                                 OnError, this) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
-        ok = ok && FLAC__stream_decoder_process_until_end_of_stream(decoder) &&
-             FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM;
-        // finish tells whether the audio matched the signature.
-        ok = FLAC__stream_decoder_finish(decoder) && ok;
-        FLAC__stream_decoder_delete(decoder);
-        ok = ok && !m_Failed && m_Info && m_Samples == m_Total;
-        return ok ? static_cast<int64_t>(m_Samples) : -1;
-    }
-
-private:
-    static void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
-    {
-        auto* s = static_cast<CFlacSums*>(self);
-        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
-            return;
-        const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
-        s->m_Info = info.sample_rate == 44100 && info.channels == 2 && info.bits_per_sample == 16 &&
-                    info.total_samples > 0;
-        s->m_Total = info.total_samples;
-    }
-
-    static void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self)
-    {
-        static_cast<CFlacSums*>(self)->m_Failed = true;
-    }
-
-    static FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                                  const FLAC__int32* const buffer[], void* self)
-    {
-        auto* s = static_cast<CFlacSums*>(self);
-        const unsigned n = frame->header.blocksize;
-        if (!s->m_Info || frame->header.channels != 2 || frame->header.bits_per_sample != 16 ||
-            s->m_Samples + n > s->m_Total)
-            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-        s->m_Pcm.resize(size_t(n) * 4);
-        uint8_t* p = s->m_Pcm.data();
-        for (unsigned i = 0; i < n; ++i)
-            for (unsigned c = 0; c < 2; ++c) {
-                const auto v = static_cast<uint16_t>(static_cast<int16_t>(buffer[c][i]));
-                *p++ = static_cast<uint8_t>(v & 0xFF);
-                *p++ = static_cast<uint8_t>(v >> 8);
-            }
-        s->m_Sums.Add(s->m_Pcm.data(), s->m_Pcm.size());
-        s->m_Samples += n;
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    }
-
-    CRipChecksums& m_Sums;
-    std::vector<uint8_t> m_Pcm;
-    bool m_Info = false;     // the header says CD audio of a known length
-    bool m_Failed = false;
-    uint64_t m_Total = 0;    // sample frames the header gives
-    uint64_t m_Samples = 0;  // sample frames decoded
-};
 
 // The Vorbis comments of a FLAC file KALVO wrote name KALVO as the encoder
 // and the track; a file whose tags were not written yet has none of them.
@@ -317,8 +246,8 @@ Kept KeepFlac(const TOCInfo& toc, uint8_t track, const QString& path, TrackRepor
     // The FLAC mode trims nothing: the file holds the whole track as read.
     TrackReport r = ReportFor(toc, track, path);
     CRipChecksums held = FreshSums(toc, r);
-    CFlacSums decoded(held);
-    if (decoded.Decode(path) != int64_t(r.ReadBytes / 4))
+    if (output::DecodeFlacFile(path, [&](const uint8_t* pcm, size_t bytes) { held.Add(pcm, bytes); }) !=
+        int64_t(r.ReadBytes / 4))
         return Kept::Foreign;
     r.HasFileCrc = true;
     r.FileCrc32 = held.Crc32();
