@@ -1,5 +1,5 @@
-// kalvo-rip in the FLAC mode: files that decode (with the flac tool) to the
-// image's bytes and carry their Vorbis comments, a cue sheet that names
+// kalvo-rip in the FLAC mode: files that decode (with the flac tool and
+// ffmpeg) to the image's bytes and carry their Vorbis comments, a cue sheet that names
 // them and loads as a disc with the same audio, and a verify that finds
 // every track the same; a run again into the folder of an interrupted rip
 // keeps only the whole files of their own tracks.
@@ -78,6 +78,8 @@ TEST_F(FlacRipTest, FilesDecodeToTheImageAndTheirCueSheetLoadsAndVerifies)
         SCOPED_TRACE(track);
         const QString path = out + QString::asprintf("/KALVO%02i.flac", track);
         EXPECT_EQ(Decoded(path), ImageBytes(track, 0, 150));
+        // another decoder than libFLAC's own tool
+        EXPECT_EQ(Start("ffmpeg", {"-v", "quiet", "-i", path, "-f", "s16le", "-"}).out, ImageBytes(track, 0, 150)) << "ffmpeg";
         TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
         ASSERT_TRUE(file.isValid() && file.xiphComment());
         const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
